@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Check values of Italian and European bank coordinates.
+//
+// All text is single-byte: one char per character, compared by byte value.
+// Positions in the comments are counted from 1, as a BBAN is written.
+// None of these routines throws, allocates on its checking path or keeps state.
+namespace BkUtils {
+
+// Value of one character in the CIN sum: "0"-"9" give 0-9, any other byte
+// gives its code minus 65 ("A" = 0 ... "Z" = 25).
+constexpr int CharValue(char c)
+{
+    const auto code = static_cast<unsigned char>(c);
+    return (code >= '0' && code <= '9') ? code - '0' : code - 65;
+}
+
+// Weights of the odd positions of ABI + CAB + account, indexed by CharValue.
+inline constexpr std::array<int, 26> CinOddTable = {
+    1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18,
+    20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23,
+};
+
+struct IbanLength {
+    std::string_view country;
+    std::size_t length;
+};
+
+// Countries whose IBAN length is known; others only draw a warning.
+inline constexpr std::array<IbanLength, 15> IbanLengthTable = {{
+    {"AT", 20}, {"BE", 16}, {"DE", 22}, {"DK", 18}, {"ES", 24},
+    {"FI", 18}, {"FR", 27}, {"GB", 22}, {"GR", 27}, {"IE", 22},
+    {"IT", 27}, {"LU", 20}, {"NL", 18}, {"PT", 25}, {"SE", 24},
+}};
+
+// The text handed to CheckIBAN's warning callback.
+inline constexpr std::string_view IbanWarning = "Lunghezza errata o Stato non presente nel controllo!!!";
+
+// The CIN letter ("A"-"Z") of the BBAN body ABI + CAB + account, as a
+// one-character text. ABI and CAB are written with five digits (leading
+// zeros); the account is taken as it stands and must be 12 digits or capital
+// letters. Returns the empty text when abi or cab is outside 0-99999 or the
+// account is not 12 such characters (lower case and spaces are refused).
+std::string ComputeCIN(int abi, int cab, const std::string& account);
+
+// True when bban is 23 characters, a capital CIN, ten digits of ABI and CAB,
+// twelve digits or capitals of account, and the CIN is the one the rest calls
+// for. Nothing is trimmed or upper-cased.
+bool CheckBBAN(const std::string& bban);
+
+// True when iban, with "a"-"z" upper-cased, is two capitals, two digits and
+// then only digits and capitals, its check digits are 02-98 and its
+// remainder 97 (ISO 7064 MOD 97-10 over the whole text) is 1.
+// Before judging, calls warn once with IbanWarning when no row of
+// IbanLengthTable has both the text's first two characters and its length.
+// warn may be empty; the result never depends on it.
+bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn);
+
+} // namespace BkUtils

@@ -1,0 +1,242 @@
+#include "BkUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+using BkUtils::CheckBBAN;
+using BkUtils::CheckIBAN;
+using BkUtils::ComputeCIN;
+
+namespace {
+
+// The example coordinates published for Italian IBANs.
+const std::string ExampleAccount = "000000123456";
+const std::string ExampleBban = "X0542811101000000123456";
+const std::string ExampleIban = "IT60" + ExampleBban;
+
+// Remainder 97 of text + country + "00", the textbook way, for building
+// check digits independently of the code under test.
+int Remainder97(const std::string& digitsAndLetters)
+{
+    int r = 0;
+    for (char c : digitsAndLetters) {
+        if (c >= '0' && c <= '9') {
+            r = (r * 10 + (c - '0')) % 97;
+        } else {
+            const int v = c - 'A' + 10;
+            r = (r * 10 + v / 10) % 97;
+            r = (r * 10 + v % 10) % 97;
+        }
+    }
+    return r;
+}
+
+std::string CheckDigitsFor(const std::string& country, const std::string& rest)
+{
+    const int cd = 98 - Remainder97(rest + country + "00");
+    return std::string{char('0' + cd / 10), char('0' + cd % 10)};
+}
+
+struct CinCase {
+    const char* name;
+    int abi;
+    int cab;
+    std::string account;
+    std::string cin;
+};
+
+class ComputeCinTest : public testing::TestWithParam<CinCase> {};
+
+TEST_P(ComputeCinTest, GivesLetterOrNothing)
+{
+    const CinCase& c = GetParam();
+    EXPECT_EQ(ComputeCIN(c.abi, c.cab, c.account), c.cin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComputeCinTest,
+    testing::Values(CinCase{"ExampleCoordinates", 5428, 11101, ExampleAccount, "X"},
+                    CinCase{"AllZeros", 0, 0, "000000000000", "L"},
+                    CinCase{"LargestCodes", 99999, 99999, "ZZZZZZZZZZZZ", "W"},
+                    CinCase{"AccountOf11", 5428, 11101, "00000012345", ""},
+                    CinCase{"AccountOf13", 5428, 11101, "0000001234567", ""},
+                    CinCase{"EmptyAccount", 5428, 11101, "", ""},
+                    CinCase{"LowerCaseInAccount", 5428, 11101, "00000012345a", ""},
+                    CinCase{"SpaceInAccount", 5428, 11101, "00000 123456", ""},
+                    CinCase{"TrailingSpace", 5428, 11101, "00000012345 ", ""},
+                    CinCase{"ByteAbove127", 5428, 11101, "00000012345\xC8", ""},
+                    CinCase{"NulByte", 5428, 11101, std::string("00000\0" "123456", 12), ""},
+                    CinCase{"NegativeAbi", -1, 11101, ExampleAccount, ""},
+                    CinCase{"NegativeCab", 5428, -5, ExampleAccount, ""},
+                    CinCase{"SmallestInt", INT_MIN, 0, ExampleAccount, ""},
+                    CinCase{"SixDigitAbiBesideShortAccount", 100000, 11101, "00000123456", ""},
+                    CinCase{"SixDigitCabBesideShortAccount", 5428, 111010, "00000123456", ""},
+                    CinCase{"LargestInt", INT_MAX, 0, "0", ""}),
+    [](const testing::TestParamInfo<CinCase>& info) { return std::string(info.param.name); });
+
+TEST(ComputeCin, AbiIsWrittenWithLeadingZeros)
+{
+    const std::string cin = ComputeCIN(123, 45, ExampleAccount);
+    ASSERT_EQ(cin.size(), 1u);
+    EXPECT_TRUE(CheckBBAN(cin + "00123" + "00045" + ExampleAccount));
+}
+
+TEST(ComputeCin, DigitAndLetterCountAlikeAtEveryPosition)
+{
+    for (std::size_t pos = 0; pos < 12; ++pos) {
+        for (int d = 0; d <= 9; ++d) {
+            std::string withDigit = "0A1B2C3D4E5F";
+            std::string withLetter = withDigit;
+            withDigit[pos] = char('0' + d);
+            withLetter[pos] = char('A' + d);
+            EXPECT_EQ(ComputeCIN(5428, 11101, withDigit), ComputeCIN(5428, 11101, withLetter))
+                << "position " << pos + 1 << ", digit " << d;
+        }
+    }
+}
+
+TEST(ComputeCin, AgreesWithCheckBbanAndOnlyOneLetterFits)
+{
+    const std::vector<std::string> accounts = {"000000123456", "CC0012345678", "ZZZZZZZZZZZZ", "9K8L7M6N5O4P"};
+    for (const std::string& account : accounts) {
+        for (const int abi : {0, 1030, 5428, 99999}) {
+            const std::string cin = ComputeCIN(abi, 11101, account);
+            ASSERT_EQ(cin.size(), 1u);
+            char code[11];
+            std::snprintf(code, sizeof code, "%05d%05d", abi, 11101);
+            int fits = 0;
+            for (char letter = 'A'; letter <= 'Z'; ++letter) {
+                if (CheckBBAN(std::string(1, letter) + code + account)) {
+                    ++fits;
+                    EXPECT_EQ(std::string(1, letter), cin);
+                }
+            }
+            EXPECT_EQ(fits, 1) << account << " " << abi;
+        }
+    }
+}
+
+struct BbanCase {
+    const char* name;
+    std::string bban;
+    bool valid;
+};
+
+class CheckBbanTest : public testing::TestWithParam<BbanCase> {};
+
+TEST_P(CheckBbanTest, Judges)
+{
+    EXPECT_EQ(CheckBBAN(GetParam().bban), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckBbanTest,
+    testing::Values(BbanCase{"ExampleBban", ExampleBban, true},
+                    BbanCase{"AllZerosWithL", "L" + std::string(22, '0'), true},
+                    BbanCase{"AllZerosWithM", "M" + std::string(22, '0'), false},
+                    BbanCase{"WrongCin", "Y0542811101000000123456", false},
+                    BbanCase{"LowerCaseCin", "x0542811101000000123456", false},
+                    BbanCase{"DigitAsCin", "00542811101000000123456", false},
+                    BbanCase{"LetterInAbi", "X05A2811101000000123456", false},
+                    BbanCase{"LetterInCab", "X054281110B000000123456", false},
+                    BbanCase{"LowerCaseInAccount", "X05428111010000001234a6", false},
+                    BbanCase{"SpaceInAccount", "X054281110100000 123456", false},
+                    BbanCase{"ByteAbove127InAccount", "X0542811101000000\xD2" "23456", false},
+                    BbanCase{"Length22", "X054281110100000012345", false},
+                    BbanCase{"Length24", "X05428111010000001234567", false},
+                    BbanCase{"LeadingSpace", " X0542811101000000123456", false},
+                    BbanCase{"Empty", "", false}),
+    [](const testing::TestParamInfo<BbanCase>& info) { return std::string(info.param.name); });
+
+struct IbanCase {
+    const char* name;
+    std::string iban;
+    bool valid;
+    bool warned;
+};
+
+class CheckIbanTest : public testing::TestWithParam<IbanCase> {};
+
+TEST_P(CheckIbanTest, JudgesAndWarnsOnlyOutsideTheTable)
+{
+    const IbanCase& c = GetParam();
+    std::vector<std::string> warnings;
+    const bool result = CheckIBAN(c.iban, [&](const std::string& w) { warnings.push_back(w); });
+    EXPECT_EQ(result, c.valid);
+    if (c.warned) {
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], "Lunghezza errata o Stato non presente nel controllo!!!");
+    } else {
+        EXPECT_TRUE(warnings.empty());
+    }
+    EXPECT_EQ(CheckIBAN(c.iban, {}), c.valid) << "the result must not depend on the warning";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckIbanTest,
+    testing::Values(
+        IbanCase{"Italian", ExampleIban, true, false},
+        IbanCase{"ItalianLowerCase", "it60x0542811101000000123456", true, false},
+        IbanCase{"GroupedWithSpaces", "IT60 X054 2811 1010 0000 0123 456", false, true},
+        IbanCase{"Austrian", "AT611904300234573201", true, false},
+        IbanCase{"British", "GB29NWBK60161331926819", true, false},
+        IbanCase{"SwissOutsideTheTable", "CH9300762011623852957", true, true},
+        IbanCase{"SwissWrongCheckDigits", "CH9400762011623852957", false, true},
+        IbanCase{"ItalianOf26", "IT60X054281110100000012345", false, true},
+        IbanCase{"ItalianOf28", "IT60X05428111010000001234560", false, true},
+        IbanCase{"ItalianOf22", "IT60X05428111010000001", false, true},
+        IbanCase{"FourCharactersRight", "IT43", true, true},
+        IbanCase{"FourCharactersWrong", "IT42", false, true},
+        IbanCase{"OneCheckDigitChanged", "IT61X0542811101000000123456", false, false},
+        IbanCase{"OneAccountDigitChanged", "IT60X0542811101000000123457", false, false},
+        IbanCase{"DigitAsCountry", "1T60X0542811101000000123456", false, true},
+        IbanCase{"LetterAsCheckDigit", "IT6OX0542811101000000123456", false, false},
+        IbanCase{"ByteAbove127", "IT60X054281110100000012345\xE0", false, false},
+        IbanCase{"ThreeCharacters", "IT6", false, true},
+        IbanCase{"Empty", "", false, true}),
+    [](const testing::TestParamInfo<IbanCase>& info) { return std::string(info.param.name); });
+
+TEST(CheckIban, CheckDigitsOutside02To98AreRefusedEvenWithRemainderOne)
+{
+    // Look for accounts whose true check digits are 97, 98 and 02: their
+    // aliases 00, 01 and 99 give the same remainder.
+    const std::vector<std::pair<std::string, std::string>> aliases = {{"97", "00"}, {"98", "01"}, {"02", "99"}};
+    for (const auto& [real, alias] : aliases) {
+        bool found = false;
+        for (int n = 0; n < 100000 && !found; ++n) {
+            char account[13];
+            std::snprintf(account, sizeof account, "%012d", n);
+            const std::string bban = ComputeCIN(5428, 11101, account) + "0542811101" + account;
+            if (CheckDigitsFor("IT", bban) != real)
+                continue;
+            found = true;
+            EXPECT_TRUE(CheckIBAN("IT" + real + bban, {})) << bban;
+            EXPECT_FALSE(CheckIBAN("IT" + alias + bban, {})) << bban;
+        }
+        EXPECT_TRUE(found) << "no account with check digits " << real;
+    }
+}
+
+TEST(CheckIban, EveryCharacterCountsPastPosition103)
+{
+    // The first 99 characters after the check digits give remainder 1 on
+    // their own; what follows them must still be counted.
+    const std::string head(99, '7');
+    const std::string cd = CheckDigitsFor("IT", head);
+    ASSERT_EQ(Remainder97(head + "IT" + cd), 1);
+    EXPECT_TRUE(CheckIBAN("IT" + cd + head, {}));
+    const std::string longer = "IT" + cd + head + "1234567";
+    ASSERT_NE(Remainder97(longer.substr(4) + longer.substr(0, 4)), 1);
+    EXPECT_FALSE(CheckIBAN(longer, {}));
+
+    const std::string tail = "123";
+    const std::string whole = head + tail;
+    const std::string cdWhole = CheckDigitsFor("IT", whole);
+    EXPECT_TRUE(CheckIBAN("IT" + cdWhole + whole, {}));
+    EXPECT_FALSE(CheckIBAN("IT" + cdWhole + whole + "-", {}));
+}
+
+} // namespace
