@@ -1,4 +1,491 @@
+#include "Application.h"
+#include "Dialogs.h"
+#include "Shell.h"
+#include "UFrmProva.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QScreen>
 #include <QTest>
-class TstForm1 : public QObject { Q_OBJECT };
+
+#include <memory>
+
+using namespace Platform;
+
+namespace {
+
+const QString Warning = QStringLiteral("Lunghezza errata o Stato non presente nel controllo!!!");
+
+void ClickOn(QWidget* widget)
+{
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(widget->window(), widget->rect().center()));
+}
+
+void Press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+void Type(QWidget* window, const QString& keys)
+{
+    for (const QChar c : keys)
+        QTest::keyClick(window->windowHandle(), c.toLatin1());
+}
+
+// Types any text into widget, one key per character.
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const char32_t c : text.toUcs4())
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&c, 1), {});
+}
+
+// Clicks into field, empties it and types text, as a person would.
+void Fill(QWidget* window, QWidget* field, const QString& text)
+{
+    ClickOn(field);
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    Press(window, Qt::Key_Delete);
+    if (auto* code = qobject_cast<TMaskEdit*>(field))
+        code->setCursorPosition(0);
+    Type(window, text);
+}
+
+} // namespace
+
+class TstForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void window();
+    void layout_data();
+    void layout();
+    void initialFocusAndTabOrder();
+    void resizingMovesNothing();
+    void codeFieldsRefuseLettersAndCheckOnExit();
+    void buttonClickOnIncompleteCodeRunsOnlyTheCheck();
+
+    void freshWindowReportsCab();
+    void badAbiReportedOnlyWithGoodCab();
+    void computesCin_data();
+    void computesCin();
+    void lb1FollowsItsLetter();
+    void testButtons_data();
+    void testButtons();
+    void accountCounter_data();
+    void accountCounter();
+    void bbanCounter();
+    void links_data();
+    void links();
+
+private:
+    std::unique_ptr<TApplication> m_app;
+    std::unique_ptr<TForm1> m_form;
+    QStringList m_boxes;
+    QList<BoxKind> m_kinds;
+    int m_beeps = 0;
+    QList<ShellRequest> m_shell;
+};
+
+void TstForm1::initTestCase()
+{
+    int argc = 0;
+    m_app = std::make_unique<TApplication>(argc, nullptr);
+    m_app->Initialize();
+}
+
+void TstForm1::init()
+{
+    m_boxes.clear();
+    m_kinds.clear();
+    m_shell.clear();
+    m_beeps = 0;
+    SetBoxPresenter([this](const BoxRequest& r) {
+        m_boxes.append(r.text);
+        m_kinds.append(r.kind);
+    });
+    SetBeeper([this] { ++m_beeps; });
+    SetShellHandler([this](const ShellRequest& r) {
+        m_shell.append(r);
+        return 42;
+    });
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void TstForm1::cleanup()
+{
+    m_form.reset();
+    SetBoxPresenter({});
+    SetBeeper({});
+    SetShellHandler({});
+}
+
+void TstForm1::window()
+{
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("ZELTRONA S.p.A. - Calcolo CIN - controllo BBAN e IBAN - 1.1"));
+    QCOMPARE(m_form->size(), QSize(506, 206));
+    QCOMPARE(QFontInfo(m_form->font()).family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(m_form->font().pixelSize(), 11);
+    QVERIFY(!m_form->font().bold());
+    QCOMPARE(m_form->palette().color(QPalette::Window), m_form->palette().color(QPalette::Button));
+    QVERIFY(m_form->autoFillBackground());
+    QVERIFY(m_form->windowIcon().availableSizes().contains(QSize(32, 32)));
+    QCOMPARE(m_form->findChildren<QWidget*>().size(), 17);
+
+    const QRect screen = m_form->screen()->virtualGeometry();
+    QVERIFY2((m_form->geometry().center() - screen.center()).manhattanLength() <= 2, "not in the desktop's middle");
+
+    QCOMPARE(m_form->LB1->font().pixelSize(), 16);
+    QVERIFY(m_form->LB1->font().bold());
+    for (QLabel* link : {m_form->Label7, m_form->Label8}) {
+        QVERIFY(link->font().underline());
+        QCOMPARE(link->font().pixelSize(), 11);
+        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QVERIFY(!link->testAttribute(Qt::WA_SetCursor));
+    }
+}
+
+void TstForm1::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("tabStop");
+
+    const QString noHint;
+    const QString links = QStringLiteral("Visita il nostro sito per gli aggiornamenti");
+    // Labels size themselves to their caption: their width and height come
+    // from the font, so they are compared within a few pixels.
+    QTest::newRow("LB1") << "LB1" << "label" << QRect(232, 24, 6, 20) << "" << noHint << false;
+    QTest::newRow("Label1") << "Label1" << "label" << QRect(16, 32, 17, 13) << "ABI" << noHint << false;
+    QTest::newRow("Label2") << "Label2" << "label" << QRect(16, 64, 21, 13) << "CAB" << noHint << false;
+    QTest::newRow("Label3") << "Label3" << "label" << QRect(16, 104, 53, 13) << "c/c 12 car." << noHint << false;
+    QTest::newRow("Label4") << "Label4" << "label" << QRect(264, 32, 29, 13) << "BBAN" << noHint << false;
+    QTest::newRow("Label5") << "Label5" << "label" << QRect(312, 48, 153, 13) << "CIN 1 ABI 5 CAB 5 C/C 12 = 23 "
+                            << noHint << false;
+    QTest::newRow("Label6") << "Label6" << "label" << QRect(264, 112, 25, 13) << "IBAN" << noHint << false;
+    QTest::newRow("Label7") << "Label7" << "label" << QRect(216, 152, 79, 13) << "Il nostro sito web" << links << false;
+    QTest::newRow("Label8") << "Label8" << "label" << QRect(200, 176, 111, 13) << "Contatta lo sviluppatore" << links
+                            << false;
+    QTest::newRow("E1") << "E1" << "mask" << QRect(88, 24, 121, 21) << "     " << "Inserire l'ABI (5 car.)" << true;
+    QTest::newRow("E2") << "E2" << "mask" << QRect(88, 56, 121, 21) << "     " << "Inserire il CAB (5 car.)" << true;
+    QTest::newRow("E3") << "E3" << "edit" << QRect(88, 96, 121, 21) << "" << "Inserire il C7C (12 car.)" << true;
+    QTest::newRow("Bt") << "Bt" << "button" << QRect(88, 128, 75, 25) << "Calcola CIN" << noHint << true;
+    QTest::newRow("Edit1") << "Edit1" << "edit" << QRect(312, 24, 169, 21) << "" << "Inserire il BBAN (23 car.)" << true;
+    QTest::newRow("BtCheck") << "BtCheck" << "button" << QRect(344, 72, 75, 25) << "Test BBAN" << noHint << true;
+    QTest::newRow("Edit2") << "Edit2" << "edit" << QRect(312, 104, 185, 21) << ""
+                           << "Inserire l'IBAN (27 car. per l'Italia)" << true;
+    QTest::newRow("BTCheckIBAN") << "BTCheckIBAN" << "button" << QRect(344, 136, 75, 25) << "Test IBAN" << noHint
+                                 << true;
+}
+
+void TstForm1::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QRect, bounds);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    QFETCH(bool, tabStop);
+
+    const std::map<QString, QWidget*> controls = {
+        {"Bt", m_form->Bt},         {"E1", m_form->E1},         {"E2", m_form->E2},
+        {"E3", m_form->E3},         {"LB1", m_form->LB1},       {"Edit1", m_form->Edit1},
+        {"BtCheck", m_form->BtCheck}, {"Label1", m_form->Label1}, {"Label2", m_form->Label2},
+        {"Label3", m_form->Label3}, {"Label4", m_form->Label4}, {"Label5", m_form->Label5},
+        {"Edit2", m_form->Edit2},   {"Label6", m_form->Label6}, {"BTCheckIBAN", m_form->BTCheckIBAN},
+        {"Label7", m_form->Label7}, {"Label8", m_form->Label8},
+    };
+    QWidget* control = controls.at(name);
+    QCOMPARE(control->parentWidget(), m_form.get());
+    QCOMPARE(control->toolTip(), hint);
+    QCOMPARE(control->focusPolicy() == Qt::StrongFocus, tabStop);
+    if (kind == "label") {
+        QCOMPARE(control->pos(), bounds.topLeft());
+        QVERIFY2(qAbs(control->width() - bounds.width()) <= 5, qPrintable(QString::number(control->width())));
+        QVERIFY2(qAbs(control->height() - bounds.height()) <= 3, qPrintable(QString::number(control->height())));
+        QCOMPARE(qobject_cast<TLabel*>(control)->Caption(), text);
+        QCOMPARE(control->focusPolicy(), Qt::NoFocus);
+    } else {
+        QCOMPARE(control->geometry(), bounds);
+    }
+    if (kind == "mask") {
+        auto* code = qobject_cast<TMaskEdit*>(control);
+        QVERIFY(code);
+        QCOMPARE(code->EditMask(), QStringLiteral("00000;1;_"));
+        QCOMPARE(code->MaxLength(), 5);
+        QCOMPARE(code->Text(), text);
+        QCOMPARE(code->displayText(), QStringLiteral("_____"));
+    } else if (kind == "edit") {
+        auto* edit = qobject_cast<TEdit*>(control);
+        QVERIFY(edit);
+        QCOMPARE(edit->Text(), text);
+        QVERIFY(edit->inputMask().isEmpty());
+        QVERIFY(edit->maxLength() > 1000000);
+    } else if (kind == "button") {
+        QVERIFY(qobject_cast<TButton*>(control));
+        QCOMPARE(qobject_cast<TButton*>(control)->text(), text);
+    }
+}
+
+void TstForm1::initialFocusAndTabOrder()
+{
+    QCOMPARE(QApplication::focusWidget(), m_form->E1);
+    const QList<QWidget*> order = {m_form->E2,    m_form->E3,      m_form->Bt,    m_form->Edit1,
+                                   m_form->BtCheck, m_form->Edit2, m_form->BTCheckIBAN, m_form->E1};
+    for (QWidget* expected : order) {
+        Press(m_form.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+    Press(m_form.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), m_form->BTCheckIBAN);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TstForm1::resizingMovesNothing()
+{
+    QList<QRect> before;
+    const QList<QWidget*> children = m_form->findChildren<QWidget*>();
+    for (QWidget* child : children)
+        before.append(child->geometry());
+    for (const QSize size : {QSize(300, 100), QSize(900, 600)}) {
+        m_form->resize(size);
+        QTRY_COMPARE(m_form->size(), size);
+        for (qsizetype i = 0; i < children.size(); ++i)
+            QCOMPARE(children[i]->geometry(), before[i]);
+    }
+}
+
+void TstForm1::codeFieldsRefuseLettersAndCheckOnExit()
+{
+    Type(m_form.get(), QStringLiteral("a "));
+    QCOMPARE(m_beeps, 2);
+    QCOMPARE(m_form->E1->Text(), QStringLiteral("     "));
+    Type(m_form.get(), QStringLiteral("12"));
+    Press(m_form.get(), Qt::Key_Tab);
+    QCOMPARE(m_boxes, QStringList{QStringLiteral("Invalid input value.  Use escape key to abandon changes.")});
+    QCOMPARE(m_kinds.value(0), BoxKind::Error);
+    QCOMPARE(QApplication::focusWidget(), m_form->E1);
+    QCOMPARE(m_form->E1->cursorPosition(), 2);
+
+    Press(m_form.get(), Qt::Key_Escape);
+    QCOMPARE(m_form->E1->Text(), QStringLiteral("     "));
+    Press(m_form.get(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->E2);
+    QCOMPARE(m_boxes.size(), 1);
+}
+
+void TstForm1::buttonClickOnIncompleteCodeRunsOnlyTheCheck()
+{
+    m_form->LB1->SetCaption(QStringLiteral("Q"));
+    Type(m_form.get(), QStringLiteral("054"));
+    ClickOn(m_form->Bt);
+    QTRY_COMPARE(m_boxes.size(), 1);
+    QTest::qWait(20);
+    QCOMPARE(m_boxes, QStringList{QStringLiteral("Invalid input value.  Use escape key to abandon changes.")});
+    QCOMPARE(m_form->LB1->Caption(), QStringLiteral("Q"));
+    QCOMPARE(QApplication::focusWidget(), m_form->E1);
+}
+
+void TstForm1::freshWindowReportsCab()
+{
+    m_form->LB1->SetCaption(QStringLiteral("Q"));
+    ClickOn(m_form->Bt);
+    QCOMPARE(m_boxes, QStringList{QStringLiteral("'     ' is not a valid integer value.")});
+    QCOMPARE(m_kinds.value(0), BoxKind::Error);
+    QCOMPARE(m_form->LB1->Caption(), QStringLiteral("Q"));
+}
+
+void TstForm1::badAbiReportedOnlyWithGoodCab()
+{
+    // Fields read with empty positions that the exit check let pass: filled
+    // by the program, not typed.
+    m_form->E1->SetText(QStringLiteral("12   "));
+    m_form->E2->SetText(QStringLiteral("4    "));
+    ClickOn(m_form->Bt);
+    QCOMPARE(m_boxes, QStringList{QStringLiteral("'4    ' is not a valid integer value.")});
+
+    Fill(m_form.get(), m_form->E2, QStringLiteral("11101"));
+    ClickOn(m_form->Bt);
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes[1], QStringLiteral("'12   ' is not a valid integer value."));
+}
+
+void TstForm1::computesCin_data()
+{
+    QTest::addColumn<QString>("abi");
+    QTest::addColumn<QString>("cab");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("cin");
+    QTest::newRow("example coordinates") << "05428" << "11101" << "000000123456" << "X";
+    QTest::newRow("all zeros") << "00000" << "00000" << "000000000000" << "L";
+    QTest::newRow("account of 11") << "05428" << "11101" << "00000012345" << "";
+    QTest::newRow("account of 13") << "05428" << "11101" << "0000001234567" << "";
+    QTest::newRow("lower-case account") << "05428" << "11101" << "00000012345a" << "";
+    QTest::newRow("accented account") << "05428" << "11101" << QString::fromUtf8("00000012345è") << "";
+}
+
+void TstForm1::computesCin()
+{
+    QFETCH(QString, abi);
+    QFETCH(QString, cab);
+    QFETCH(QString, account);
+    QFETCH(QString, cin);
+    m_form->LB1->SetCaption(QStringLiteral("Q"));
+    Fill(m_form.get(), m_form->E1, abi);
+    Fill(m_form.get(), m_form->E2, cab);
+    ClickOn(m_form->E3);
+    TypeText(m_form->E3, account);
+    ClickOn(m_form->Bt);
+    QCOMPARE(m_form->LB1->Caption(), cin);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TstForm1::lb1FollowsItsLetter()
+{
+    const int emptyWidth = m_form->LB1->width();
+    QVERIFY(emptyWidth > 0 && emptyWidth <= 8);
+    Fill(m_form.get(), m_form->E1, QStringLiteral("05428"));
+    Fill(m_form.get(), m_form->E2, QStringLiteral("11101"));
+    ClickOn(m_form->E3);
+    QTest::keyClicks(m_form->E3, QStringLiteral("000000123456"));
+    ClickOn(m_form->Bt);
+    QCOMPARE(m_form->LB1->Caption(), QStringLiteral("X"));
+    QVERIFY(m_form->LB1->width() > emptyWidth);
+    QCOMPARE(m_form->LB1->width(), QFontMetrics(m_form->LB1->font()).horizontalAdvance(u'X'));
+
+    ClickOn(m_form->E3);
+    QTest::keyClick(m_form->E3, Qt::Key_Backspace);
+    ClickOn(m_form->Bt);
+    QCOMPARE(m_form->LB1->Caption(), QString());
+    QCOMPARE(m_form->LB1->width(), emptyWidth);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TstForm1::testButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("boxes");
+    const QString ok = QStringLiteral("Corretto!!!");
+    const QString ko = QStringLiteral("Errore!!!");
+    QTest::newRow("BBAN right") << "bban" << "X0542811101000000123456" << QStringList{ok};
+    QTest::newRow("BBAN wrong CIN") << "bban" << "Y0542811101000000123456" << QStringList{ko};
+    QTest::newRow("BBAN lower case") << "bban" << "x0542811101000000123456" << QStringList{ko};
+    QTest::newRow("BBAN empty") << "bban" << "" << QStringList{ko};
+    QTest::newRow("IBAN Italian") << "iban" << "IT60X0542811101000000123456" << QStringList{ok};
+    QTest::newRow("IBAN Italian wrong") << "iban" << "IT61X0542811101000000123456" << QStringList{ko};
+    QTest::newRow("IBAN Austrian") << "iban" << "AT611904300234573201" << QStringList{ok};
+    QTest::newRow("IBAN Swiss") << "iban" << "CH9300762011623852957" << QStringList{Warning, ok};
+    QTest::newRow("IBAN grouped with spaces") << "iban" << "IT60 X054 2811 1010 0000 0123 456"
+                                              << QStringList{Warning, ko};
+    QTest::newRow("IBAN lower case") << "iban" << "it60x0542811101000000123456" << QStringList{ok};
+    QTest::newRow("IBAN empty") << "iban" << "" << QStringList{Warning, ko};
+}
+
+void TstForm1::testButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, input);
+    QFETCH(QStringList, boxes);
+    QLineEdit* field = button == "bban" ? m_form->Edit1 : m_form->Edit2;
+    ClickOn(field);
+    QTest::keyClicks(field, input);
+    ClickOn(button == "bban" ? m_form->BtCheck : m_form->BTCheckIBAN);
+    QCOMPARE(m_boxes, boxes);
+    for (const BoxKind kind : m_kinds)
+        QCOMPARE(kind, BoxKind::Message);
+}
+
+void TstForm1::accountCounter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("backspaces");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("five characters") << "12345" << 0 << "c/c 7 car.";
+    QTest::newRow("twelve") << "000000123456" << 0 << "c/c 0 car.";
+    QTest::newRow("thirteen") << "0000001234567" << 0 << "c/c -1 car.";
+    QTest::newRow("deleting") << "0000001234567" << 3 << "c/c 2 car.";
+    QTest::newRow("emptied") << "abc" << 3 << "c/c 12 car.";
+    QTest::newRow("accented and beyond Latin-1")
+        << QString::fromUtf8("è€\xF0\x9F\x98\x80") << 0 << "c/c 9 car.";
+}
+
+void TstForm1::accountCounter()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, backspaces);
+    QFETCH(QString, caption);
+    ClickOn(m_form->E3);
+    QStringList seen;
+    for (const char32_t c : typed.toUcs4()) {
+        TypeText(m_form->E3, QString::fromUcs4(&c, 1));
+        seen.append(m_form->Label3->Caption());
+    }
+    for (int i = 0; i < backspaces; ++i)
+        Press(m_form.get(), Qt::Key_Backspace);
+    QCOMPARE(m_form->Label3->Caption(), caption);
+    // Every keystroke counts, not only the last.
+    for (qsizetype i = 0; i < seen.size(); ++i)
+        QCOMPARE(seen[i], QStringLiteral("c/c %1 car.").arg(11 - i));
+}
+
+void TstForm1::bbanCounter()
+{
+    QCOMPARE(m_form->Label5->Caption(), QStringLiteral("CIN 1 ABI 5 CAB 5 C/C 12 = 23 "));
+    ClickOn(m_form->Edit1);
+    QTest::keyClick(m_form->Edit1, 'X');
+    QCOMPARE(m_form->Label5->Caption(), QStringLiteral("CIN 1 ABI 5 CAB 5 C/C 12 = 22"));
+    QTest::keyClicks(m_form->Edit1, QStringLiteral("0542811101000000123456"));
+    QCOMPARE(m_form->Label5->Caption(), QStringLiteral("CIN 1 ABI 5 CAB 5 C/C 12 = 0"));
+    QTest::keyClick(m_form->Edit1, '7');
+    QCOMPARE(m_form->Label5->Caption(), QStringLiteral("CIN 1 ABI 5 CAB 5 C/C 12 = -1"));
+    QTest::keyClick(m_form->Edit1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m_form->Edit1, Qt::Key_Delete);
+    QCOMPARE(m_form->Label5->Caption(), QStringLiteral("CIN 1 ABI 5 CAB 5 C/C 12 = 23"));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TstForm1::links_data()
+{
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<bool>("incompleteCode");
+    QTest::newRow("web site") << true << false;
+    QTest::newRow("mail") << false << false;
+    QTest::newRow("web site beside an incomplete code") << true << true;
+    QTest::newRow("mail beside an incomplete code") << false << true;
+}
+
+void TstForm1::links()
+{
+    QFETCH(bool, web);
+    QFETCH(bool, incompleteCode);
+    ClickOn(m_form->Edit2);
+    QTest::keyClicks(m_form->Edit2, QStringLiteral("whatever"));
+    ClickOn(m_form->E1);
+    if (incompleteCode)
+        Type(m_form.get(), QStringLiteral("12"));
+
+    ClickOn(web ? m_form->Label7 : m_form->Label8);
+    QCOMPARE(m_shell.size(), 1);
+    const ShellRequest& r = m_shell[0];
+    QCOMPARE(r.target, web ? QStringLiteral("https://www.zeltrona.it/") : QStringLiteral("mailto:sviluppo@zeltrona.it"));
+    QCOMPARE(r.parameters, web ? QString() : QStringLiteral(" "));
+    QCOMPARE(r.directory, web ? QString() : QStringLiteral(" "));
+    QCOMPARE(r.showCommand, 1);
+    QCOMPARE(r.owner, MainWindow());
+    QCOMPARE(QApplication::focusWidget(), m_form->E1);
+    QTest::qWait(0);
+    QVERIFY(m_boxes.isEmpty());
+}
+
 QTEST_MAIN(TstForm1)
 #include "tst_form1.moc"

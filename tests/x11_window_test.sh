@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The program in a real X server: its window, a refused letter, the exit check's
+# modal box, the web link reaching the user's URL handler, and a clean exit.
+# usage: x11_window_test.sh PROGRAM XCLOSE OUTPUT_DIR
+set -euo pipefail
+program=$1 xclose=$2 out=$3
+caption='ZELTRONA S.p.A. - Calcolo CIN - controllo BBAN e IBAN - 1.1'
+
+work=$(mktemp -d)
+xvfb_pid='' app_pid=''
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Our own X server on the first free display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# A desktop of our own whose https handler only records what it is given.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_DATA_DIRS="$work/nodata" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$XDG_DATA_DIRS" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID BROWSER QT_QPA_PLATFORM
+cat >"$work/recorder" <<REC
+#!/bin/sh
+printf '%s\n' "\$@" > "$work/opened.tmp" && mv "$work/opened.tmp" "$work/opened"
+REC
+chmod +x "$work/recorder"
+cat >"$XDG_DATA_HOME/applications/recorder.desktop" <<DESK
+[Desktop Entry]
+Type=Application
+Name=Recorder
+Exec=$work/recorder %u
+MimeType=x-scheme-handler/https;
+DESK
+printf '[Default Applications]\nx-scheme-handler/https=recorder.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+
+"$program" 2>"$work/program.log" &
+app_pid=$!
+
+wait_for() { # seconds command...
+    local tries=$(( $1 * 10 )); shift
+    for _ in $(seq "$tries"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+find_window() { xdotool search --onlyvisible --name "^$(printf '%s' "$1" | sed 's/[.]/\\./g')\$" | head -n1; }
+
+wait_for 20 find_window "$caption" || fail "no window titled '$caption'"
+wid=$(find_window "$caption")
+[ "$(xdotool getwindowname "$wid")" = "$caption" ] || fail "caption is '$(xdotool getwindowname "$wid")'"
+geometry=$(xwininfo -id "$wid")
+width=$(awk '/Width:/ {print $2}' <<<"$geometry")
+height=$(awk '/Height:/ {print $2}' <<<"$geometry")
+[ "$width" = 506 ] && [ "$height" = 206 ] || fail "client area is ${width}x${height}, not 506x206"
+xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window has no 32x32 icon"
+
+xdotool windowfocus --sync "$wid"
+sleep 0.3
+import -window "$wid" "$out/rarerada-window.png"
+
+shot_e1() { import -window "$wid" -crop 121x21+88+24 +repage "$1"; }
+# E1 has the focus: leave it untouched, picture it, come back and type a letter.
+xdotool key Tab
+sleep 0.2
+shot_e1 "$work/e1-before.png"
+xdotool key shift+Tab a Tab
+sleep 0.3
+[ -z "$(find_window Rarerada)" ] || fail "a box came up for a refused letter"
+shot_e1 "$work/e1-after.png"
+diff_pixels=$(compare -metric AE "$work/e1-before.png" "$work/e1-after.png" null: 2>&1 || true)
+[ "$diff_pixels" = 0 ] || fail "E1 changed after a letter was typed ($diff_pixels pixels)"
+
+# A half-filled E1 cannot be left: a modal box titled with the application's title.
+xdotool key shift+Tab 1 2 Tab
+wait_for 10 find_window Rarerada || fail "no box titled 'Rarerada' after Tab from a half-filled E1"
+box=$(find_window Rarerada)
+xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL || fail "the box is not modal"
+import -window "$box" "$out/rarerada-exit-check.png"
+xdotool windowfocus --sync "$box" key Return
+wait_for 10 sh -c "! xwininfo -id $box | grep -q IsViewable" || fail "the box did not close on Enter"
+xdotool windowfocus --sync "$wid" key Escape
+
+# The web link goes to the user's https handler with the exact address.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove --sync $((X + 230)) $((Y + 158)) click 1
+wait_for 20 test -s "$work/opened" || fail "the web link reached no URL handler"
+[ "$(cat "$work/opened")" = "https://www.zeltrona.it/" ] || fail "the handler got '$(cat "$work/opened")'"
+
+"$xclose" "$wid"
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end when its window was closed"
+status=0
+wait "$app_pid" || status=$?
+app_pid=''
+[ "$status" = 0 ] || fail "the program ended with status $status: $(cat "$work/program.log")"
+echo "x11 window test passed; screenshot in $out/rarerada-window.png"
