@@ -1,5 +1,7 @@
 #include "BkUtils.h"
 
+#include <cstdint>
+
 namespace BkUtils {
 namespace {
 
@@ -9,53 +11,138 @@ constexpr int MaxBankCode = 99999;
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool IsDigitOrCapital(char c) { return IsDigit(c) || IsCapital(c); }
+
+// What one byte adds to the CIN sum at an even position (2, 4 ... 22: the
+// table) and at an odd one (3, 5 ... 23: its own value). A byte that is not
+// allowed adds so much below zero that no valid rest can make the sum
+// positive again: the checks then cost one comparison at the end, not a
+// branch per character.
+constexpr int Refused = -1024;
+
+struct CinWeights {
+    std::array<std::int16_t, 256> even{};
+    std::array<std::int16_t, 256> odd{};
+};
+
+constexpr CinWeights MakeCinWeights(bool capitalsAllowed)
+{
+    CinWeights w;
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const bool allowed = IsDigit(c) || (capitalsAllowed && IsCapital(c));
+        const int v = CharValue(c);
+        w.even[static_cast<std::size_t>(b)] =
+            static_cast<std::int16_t>(allowed ? CinOddTable[static_cast<std::size_t>(v)] : Refused);
+        w.odd[static_cast<std::size_t>(b)] = static_cast<std::int16_t>(allowed ? v : Refused);
+    }
+    return w;
+}
+
+constexpr CinWeights DigitWeights = MakeCinWeights(false);
+constexpr CinWeights AccountWeights = MakeCinWeights(true);
+
+constexpr std::size_t Byte(char c) { return static_cast<unsigned char>(c); }
+
+// Sum over ABI and CAB (positions 2-11) given as ten characters; negative
+// when one of them is not a digit.
+int CodesSum(const char* codes)
+{
+    int sum = 0;
+    for (std::size_t i = 0; i < 10; i += 2)
+        sum += DigitWeights.even[Byte(codes[i])] + DigitWeights.odd[Byte(codes[i + 1])];
+    return sum;
+}
+
+// Sum over the account (positions 12-23); negative when one of its twelve
+// characters is neither a digit nor a capital.
+int AccountSum(const char* account)
+{
+    int sum = 0;
+    for (std::size_t i = 0; i < AccountLength; i += 2)
+        sum += AccountWeights.even[Byte(account[i])] + AccountWeights.odd[Byte(account[i + 1])];
+    return sum;
+}
+
+// Remainder-97 value of a byte, "a"-"z" taken as "A"-"Z"; -1 for anything
+// that is neither a digit nor a letter.
+constexpr std::array<std::int8_t, 256> IbanValues = [] {
+    std::array<std::int8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        std::int8_t v = -1;
+        if (b >= '0' && b <= '9')
+            v = static_cast<std::int8_t>(b - '0');
+        else if (b >= 'A' && b <= 'Z')
+            v = static_cast<std::int8_t>(b - 55);
+        else if (b >= 'a' && b <= 'z')
+            v = static_cast<std::int8_t>(b - 'a' + 10);
+        t[static_cast<std::size_t>(b)] = v;
+    }
+    return t;
+}();
+
 constexpr char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Positions 2-11 digits, 12-23 digits or capitals; body[0] (the CIN place) is
-// not looked at.
-bool BodyCharactersValid(std::string_view body)
+// Carries the remainder r over the characters [p, end), which must all be
+// digits or letters. Eight characters grow r by at most 16 decimal digits,
+// so it is reduced once per eight instead of once per character.
+bool Mod97Over(const char* p, const char* end, std::uint64_t& r)
 {
-    for (std::size_t i = 1; i < 11; ++i) {
-        if (!IsDigit(body[i]))
-            return false;
-    }
-    for (std::size_t i = 11; i < BbanLength; ++i) {
-        if (!IsDigitOrCapital(body[i]))
-            return false;
+    while (p != end) {
+        const char* stop = end - p > 8 ? p + 8 : end;
+        for (; p != stop; ++p) {
+            const int v = IbanValues[Byte(*p)];
+            if (v < 0)
+                return false;
+            r = r * (v <= 9 ? 10 : 100) + static_cast<unsigned>(v);
+        }
+        r %= 97;
     }
     return true;
 }
 
-// Check value 0-25 over positions 2-23 of a body that passed BodyCharactersValid.
-int CinCheckValue(std::string_view body)
-{
-    int sum = 0;
-    for (std::size_t i = 1; i < BbanLength; ++i) {
-        const int v = CharValue(body[i]);
-        // Index 1 is position 2: even positions use the table.
-        sum += (i % 2 == 1) ? CinOddTable[static_cast<std::size_t>(v)] : v;
+// Texts up to this length take the fast path of Mod97Is1.
+constexpr std::size_t ShortIban = 64;
+
+// 10^k mod 97 for every power a short text can reach (two decimal digits a
+// character at the most).
+constexpr std::array<std::uint8_t, 2 * ShortIban + 1> Pow10Mod97 = [] {
+    std::array<std::uint8_t, 2 * ShortIban + 1> t{};
+    unsigned p = 1;
+    for (auto& entry : t) {
+        entry = static_cast<std::uint8_t>(p);
+        p = p * 10 % 97;
     }
-    return sum % 26;
-}
+    return t;
+}();
 
-void PutFiveDigits(char* out, int value)
+// Whether the number that text rearranged (from position 5, then the first
+// four characters) spells out in decimal, letters as two digits, leaves 1 when
+// divided by 97; false as well when a character is neither a digit nor a
+// letter. Needs at least four characters.
+bool Mod97Is1(const char* text, std::size_t n)
 {
-    for (int i = 4; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+    if (n > ShortIban) {
+        std::uint64_t r = 0;
+        return Mod97Over(text + 4, text + n, r) && Mod97Over(text, text + 4, r) && r == 1;
     }
-}
-
-int IbanValue(char c)
-{
-    return IsDigit(c) ? c - '0' : static_cast<unsigned char>(c) - 55;
-}
-
-int Mod97Step(int r, char c)
-{
-    const int v = IbanValue(c);
-    return v <= 9 ? (r * 10 + v) % 97 : (r * 100 + v) % 97;
+    // From the last character back, each one weighted by the power of ten
+    // of its place: the products do not wait on each other, unlike the
+    // remainder carried from left to right.
+    unsigned exponent = 0;
+    unsigned sum = 0;
+    int invalid = 0;
+    const auto add = [&](char c) {
+        const int v = IbanValues[Byte(c)];
+        invalid |= v;
+        const unsigned value = static_cast<unsigned>(v) & 0xFFu;
+        sum += value * Pow10Mod97[exponent];
+        exponent += value <= 9 ? 1 : 2;
+    };
+    for (std::size_t i = 4; i-- > 0;)
+        add(text[i]);
+    for (std::size_t i = n; i-- > 4;)
+        add(text[i]);
+    return invalid >= 0 && sum % 97 == 1;
 }
 
 } // namespace
@@ -68,23 +155,25 @@ std::string ComputeCIN(int abi, int cab, const std::string& account)
     if (abi < 0 || abi > MaxBankCode || cab < 0 || cab > MaxBankCode || account.size() != AccountLength)
         return {};
 
-    char body[BbanLength];
-    body[0] = ' ';
-    PutFiveDigits(body + 1, abi);
-    PutFiveDigits(body + 6, cab);
-    account.copy(body + 11, AccountLength);
-
-    const std::string_view view(body, BbanLength);
-    if (!BodyCharactersValid(view))
+    char codes[10];
+    for (int i = 4; i >= 0; --i) {
+        codes[i] = static_cast<char>('0' + abi % 10);
+        codes[i + 5] = static_cast<char>('0' + cab % 10);
+        abi /= 10;
+        cab /= 10;
+    }
+    const int sum = CodesSum(codes) + AccountSum(account.data());
+    if (sum < 0)
         return {};
-    return std::string(1, static_cast<char>('A' + CinCheckValue(view)));
+    return std::string(1, static_cast<char>('A' + sum % 26));
 }
 
 bool CheckBBAN(const std::string& bban)
 {
-    if (bban.size() != BbanLength || !IsCapital(bban[0]) || !BodyCharactersValid(bban))
+    if (bban.size() != BbanLength || !IsCapital(bban[0]))
         return false;
-    return CharValue(bban[0]) == CinCheckValue(bban);
+    const int sum = CodesSum(bban.data() + 1) + AccountSum(bban.data() + 11);
+    return sum >= 0 && CharValue(bban[0]) == sum % 26;
 }
 
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn)
@@ -95,7 +184,7 @@ bool CheckIBAN(const std::string& iban, const std::function<void(const std::stri
 
     bool known = false;
     for (const IbanLength& row : IbanLengthTable) {
-        if (n >= 2 && row.country[0] == c0 && row.country[1] == c1 && row.length == n)
+        if (row.length == n && row.country[0] == c0 && row.country[1] == c1)
             known = true;
     }
     if (!known && warn)
@@ -103,10 +192,6 @@ bool CheckIBAN(const std::string& iban, const std::function<void(const std::stri
 
     if (n < 4 || !IsCapital(c0) || !IsCapital(c1) || !IsDigit(iban[2]) || !IsDigit(iban[3]))
         return false;
-    for (const char c : iban) {
-        if (!IsDigitOrCapital(Upper(c)))
-            return false;
-    }
 
     // 00, 01 and 99 are never issued: they are the aliases of 97, 98 and 02
     // and would let a mistyped check digit through.
@@ -116,12 +201,7 @@ bool CheckIBAN(const std::string& iban, const std::function<void(const std::stri
 
     // The remainder runs over the whole text from position 5, then the first
     // four characters, so nothing past position 103 escapes it.
-    int r = 0;
-    for (std::size_t i = 4; i < n; ++i)
-        r = Mod97Step(r, Upper(iban[i]));
-    for (std::size_t i = 0; i < 4; ++i)
-        r = Mod97Step(r, Upper(iban[i]));
-    return r == 1;
+    return Mod97Is1(iban.data(), n);
 }
 
 } // namespace BkUtils

@@ -48,6 +48,8 @@ struct CinCase {
     std::string cin;
 };
 
+void PrintTo(const CinCase& c, std::ostream* os) { *os << c.name; }
+
 class ComputeCinTest : public testing::TestWithParam<CinCase> {};
 
 TEST_P(ComputeCinTest, GivesLetterOrNothing)
@@ -125,6 +127,8 @@ struct BbanCase {
     bool valid;
 };
 
+void PrintTo(const BbanCase& c, std::ostream* os) { *os << c.name; }
+
 class CheckBbanTest : public testing::TestWithParam<BbanCase> {};
 
 TEST_P(CheckBbanTest, Judges)
@@ -157,6 +161,8 @@ struct IbanCase {
     bool valid;
     bool warned;
 };
+
+void PrintTo(const IbanCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckIbanTest : public testing::TestWithParam<IbanCase> {};
 
@@ -237,6 +243,24 @@ TEST(CheckIban, EveryCharacterCountsPastPosition103)
     const std::string cdWhole = CheckDigitsFor("IT", whole);
     EXPECT_TRUE(CheckIBAN("IT" + cdWhole + whole, {}));
     EXPECT_FALSE(CheckIBAN("IT" + cdWhole + whole + "-", {}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CheckIban, AgreesWithTheTextbookRemainderAtEveryLength)
+{
+    // Short and long texts take different paths through the remainder.
+    std::string body;
+    for (int length = 1; length <= 140; ++length) {
+        body += (length % 3 == 0) ? char('A' + length % 26) : char('0' + length % 10);
+        const std::string iban = "DE" + CheckDigitsFor("DE", body) + body;
+        EXPECT_TRUE(CheckIBAN(iban, {})) << iban;
+        std::string typo = iban;
+        typo[4] = typo[4] == '1' ? '2' : '1';
+        EXPECT_EQ(CheckIBAN(typo, {}), Remainder97(typo.substr(4) + typo.substr(0, 4)) == 1) << typo;
+    }
 }
 
 } // namespace
