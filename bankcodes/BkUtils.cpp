@@ -9,8 +9,14 @@ constexpr std::size_t BbanLength = 23;
 constexpr std::size_t AccountLength = 12;
 constexpr int MaxBankCode = 99999;
 
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsCapital(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
 
 // What one byte adds to the CIN sum at an even position (2, 4 ... 22: the
 // table) and at an odd one (3, 5 ... 23: its own value). A byte that is not
@@ -20,8 +26,8 @@ constexpr bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr int Refused = -1024;
 
 struct CinWeights {
-    std::array<std::int16_t, 256> even{};
-    std::array<std::int16_t, 256> odd{};
+    std::array<std::int16_t, 256> even {};
+    std::array<std::int16_t, 256> odd {};
 };
 
 constexpr CinWeights MakeCinWeights(bool capitalsAllowed)
@@ -31,8 +37,8 @@ constexpr CinWeights MakeCinWeights(bool capitalsAllowed)
         const char c = static_cast<char>(b);
         const bool allowed = IsDigit(c) || (capitalsAllowed && IsCapital(c));
         const int v = CharValue(c);
-        w.even[static_cast<std::size_t>(b)] =
-            static_cast<std::int16_t>(allowed ? CinOddTable[static_cast<std::size_t>(v)] : Refused);
+        w.even[static_cast<std::size_t>(b)]
+            = static_cast<std::int16_t>(allowed ? CinOddTable[static_cast<std::size_t>(v)] : Refused);
         w.odd[static_cast<std::size_t>(b)] = static_cast<std::int16_t>(allowed ? v : Refused);
     }
     return w;
@@ -41,7 +47,10 @@ constexpr CinWeights MakeCinWeights(bool capitalsAllowed)
 constexpr CinWeights DigitWeights = MakeCinWeights(false);
 constexpr CinWeights AccountWeights = MakeCinWeights(true);
 
-constexpr std::size_t Byte(char c) { return static_cast<unsigned char>(c); }
+constexpr std::size_t Byte(char c)
+{
+    return static_cast<unsigned char>(c);
+}
 
 // Sum over ABI and CAB (positions 2-11) given as ten characters; negative
 // when one of them is not a digit.
@@ -66,7 +75,7 @@ int AccountSum(const char* account)
 // Remainder-97 value of a byte, "a"-"z" taken as "A"-"Z"; -1 for anything
 // that is neither a digit nor a letter.
 constexpr std::array<std::int8_t, 256> IbanValues = [] {
-    std::array<std::int8_t, 256> t{};
+    std::array<std::int8_t, 256> t {};
     for (int b = 0; b < 256; ++b) {
         std::int8_t v = -1;
         if (b >= '0' && b <= '9')
@@ -80,7 +89,10 @@ constexpr std::array<std::int8_t, 256> IbanValues = [] {
     return t;
 }();
 
-constexpr char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char Upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Carries the remainder r over the characters [p, end), which must all be
 // digits or letters. Eight characters grow r by at most 16 decimal digits,
@@ -106,7 +118,7 @@ constexpr std::size_t ShortIban = 64;
 // 10^k mod 97 for every power a short text can reach (two decimal digits a
 // character at the most).
 constexpr std::array<std::uint8_t, 2 * ShortIban + 1> Pow10Mod97 = [] {
-    std::array<std::uint8_t, 2 * ShortIban + 1> t{};
+    std::array<std::uint8_t, 2 * ShortIban + 1> t {};
     unsigned p = 1;
     for (auto& entry : t) {
         entry = static_cast<std::uint8_t>(p);

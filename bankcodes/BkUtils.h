@@ -22,8 +22,32 @@ constexpr int CharValue(char c)
 
 // Weights of the odd positions of ABI + CAB + account, indexed by CharValue.
 inline constexpr std::array<int, 26> CinOddTable = {
-    1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18,
-    20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23,
+    1,
+    0,
+    5,
+    7,
+    9,
+    13,
+    15,
+    17,
+    19,
+    21,
+    2,
+    4,
+    18,
+    20,
+    11,
+    3,
+    6,
+    8,
+    12,
+    14,
+    16,
+    10,
+    22,
+    25,
+    24,
+    23,
 };
 
 struct IbanLength {
@@ -33,9 +57,21 @@ struct IbanLength {
 
 // Countries whose IBAN length is known; others only draw a warning.
 inline constexpr std::array<IbanLength, 15> IbanLengthTable = {{
-    {"AT", 20}, {"BE", 16}, {"DE", 22}, {"DK", 18}, {"ES", 24},
-    {"FI", 18}, {"FR", 27}, {"GB", 22}, {"GR", 27}, {"IE", 22},
-    {"IT", 27}, {"LU", 20}, {"NL", 18}, {"PT", 25}, {"SE", 24},
+    {"AT", 20},
+    {"BE", 16},
+    {"DE", 22},
+    {"DK", 18},
+    {"ES", 24},
+    {"FI", 18},
+    {"FR", 27},
+    {"GB", 22},
+    {"GR", 27},
+    {"IE", 22},
+    {"IT", 27},
+    {"LU", 20},
+    {"NL", 18},
+    {"PT", 25},
+    {"SE", 24},
 }};
 
 // The text handed to CheckIBAN's warning callback.

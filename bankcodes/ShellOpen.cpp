@@ -6,11 +6,10 @@
 
 namespace BkUtils {
 
-int ShellOpen(const std::string& target, const std::string& parameters, const std::string& directory,
-              int showCommand)
+int ShellOpen(const std::string& target, const std::string& parameters, const std::string& directory, int showCommand)
 {
     return Platform::ShellExecute({Platform::MainWindow(), Platform::FromAnsi(target), Platform::FromAnsi(parameters),
-                                   Platform::FromAnsi(directory), showCommand});
+        Platform::FromAnsi(directory), showCommand});
 }
 
 } // namespace BkUtils

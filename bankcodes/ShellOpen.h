@@ -10,7 +10,6 @@ namespace BkUtils {
 // long; no shell interprets them. showCommand is the show code of the call
 // (1 = normal). Returns the shell call's result: above 32 when something was
 // started, a small error number otherwise. Never throws.
-int ShellOpen(const std::string& target, const std::string& parameters, const std::string& directory,
-              int showCommand);
+int ShellOpen(const std::string& target, const std::string& parameters, const std::string& directory, int showCommand);
 
 } // namespace BkUtils

@@ -24,8 +24,7 @@ public:
 
     // Creates a form of class T into ref; the first form created is the main
     // window, shown by Run.
-    template <class T>
-    void CreateForm(T*& ref)
+    template <class T> void CreateForm(T*& ref)
     {
         ref = new T();
         m_forms.emplace_back(ref);

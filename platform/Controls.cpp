@@ -9,7 +9,8 @@
 
 namespace Platform {
 
-TForm::TForm(QWidget* parent) : QWidget(parent)
+TForm::TForm(QWidget* parent)
+    : QWidget(parent)
 {
     // The window background is the colour of a button face.
     QPalette pal = palette();
@@ -63,7 +64,8 @@ void SetBounds(QWidget* control, int left, int top, int width, int height)
     control->setGeometry(left, top, width, height);
 }
 
-TLabel::TLabel(QWidget* parent) : QLabel(parent)
+TLabel::TLabel(QWidget* parent)
+    : QLabel(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setTextFormat(Qt::PlainText);
@@ -131,12 +133,14 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
         emit clicked();
 }
 
-TButton::TButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
+TButton::TButton(const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent)
 {
     setAutoDefault(true);
 }
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
+TEdit::TEdit(QWidget* parent)
+    : QLineEdit(parent)
 {
     // QLineEdit stops at 32767 characters by default; this edit takes any text.
     setMaxLength(std::numeric_limits<int>::max());

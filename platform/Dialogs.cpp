@@ -64,7 +64,7 @@ BoxPresenter SetBoxPresenter(BoxPresenter presenter)
 
 static void Present(BoxKind kind, const QString& text)
 {
-    const BoxRequest request{kind, ApplicationTitle(), text};
+    const BoxRequest request {kind, ApplicationTitle(), text};
     if (Presenter())
         Presenter()(request);
     else

@@ -12,13 +12,13 @@ namespace Platform {
 
 enum class BoxKind {
     Message, // no icon, one OK
-    Error,   // error icon, one OK
+    Error, // error icon, one OK
 };
 
 struct BoxRequest {
     BoxKind kind;
     QString title; // always the application title
-    QString text;  // as it is shown, full stop included
+    QString text; // as it is shown, full stop included
 };
 
 // Every box the program shows goes through the presenter, which returns when

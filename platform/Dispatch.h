@@ -17,8 +17,8 @@ void Dispatch(const std::function<void()>& handler) noexcept;
 template <typename Sender, typename Signal, typename Receiver, typename Handler>
 QMetaObject::Connection OnEvent(Sender* sender, Signal signal, Receiver* receiver, Handler handler)
 {
-    return QObject::connect(sender, signal, receiver,
-                            [sender, receiver, handler] { Dispatch([&] { (receiver->*handler)(sender); }); });
+    return QObject::connect(
+        sender, signal, receiver, [sender, receiver, handler] { Dispatch([&] { (receiver->*handler)(sender); }); });
 }
 
 } // namespace Platform

@@ -10,7 +10,8 @@
 
 namespace Platform {
 
-TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent)
+TMaskEdit::TMaskEdit(QWidget* parent)
+    : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] { m_modified = true; });
 }
@@ -178,8 +179,8 @@ void TMaskEdit::focusInEvent(QFocusEvent* event)
     // Coming back from a box or another program is not entering the field
     // anew: an edited field keeps the text Escape goes back to.
     const Qt::FocusReason reason = event->reason();
-    const bool fromOutside = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
-                             || reason == Qt::MenuBarFocusReason;
+    const bool fromOutside
+        = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
     if (!m_refocusing && !(fromOutside && m_modified))
         m_enterText = Text();
     QLineEdit::focusInEvent(event);
@@ -188,8 +189,8 @@ void TMaskEdit::focusInEvent(QFocusEvent* event)
 void TMaskEdit::focusOutEvent(QFocusEvent* event)
 {
     const Qt::FocusReason reason = event->reason();
-    const bool toOutside = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
-                           || reason == Qt::MenuBarFocusReason;
+    const bool toOutside
+        = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
     QWidget* next = QApplication::focusWidget();
     const bool withinWindow = next && next != this && next->window() == window();
     QLineEdit::focusOutEvent(event);
@@ -206,7 +207,8 @@ void TMaskEdit::focusOutEvent(QFocusEvent* event)
         SwallowMouseClick();
     // The box is modal: show it once the event that moved the focus is done
     // with, not from inside Qt's focus change.
-    QMetaObject::invokeMethod(this, [this] { Refuse(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Refuse(); }, Qt::QueuedConnection);
 }
 
 void TMaskEdit::SwallowMouseClick()
@@ -229,9 +231,8 @@ void TMaskEdit::StopSwallowing()
 
 bool TMaskEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    const auto inThisWindow = [this, watched] {
-        return watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window();
-    };
+    const auto inThisWindow
+        = [this, watched] { return watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window(); };
     if (m_swallowingClick) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:

@@ -49,8 +49,8 @@ int OpenWithDesktop(const ShellRequest& request)
     if (file.isFile() && file.isExecutable()) {
         const QString directory = request.directory.trimmed().isEmpty() ? QDir::currentPath() : request.directory;
         return QProcess::startDetached(file.absoluteFilePath(), QProcess::splitCommand(request.parameters), directory)
-                   ? ShellSuccess
-                   : ShellErrorFileNotFound;
+            ? ShellSuccess
+            : ShellErrorFileNotFound;
     }
     // An absolute path, so that a name starting with "-" is no option.
     return OpenWithDefaultHandler(file.absoluteFilePath());

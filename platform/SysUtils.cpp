@@ -10,9 +10,8 @@ namespace Platform {
 
 int StrToInt(const QString& text)
 {
-    const auto fail = [&text]() -> int {
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    };
+    const auto fail
+        = [&text]() -> int { throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text)); };
 
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -27,7 +26,7 @@ int StrToInt(const QString& text)
         return fail();
 
     // One past the largest magnitude, so that -2147483648 fits.
-    const std::int64_t limit = negative ? std::int64_t{INT32_MAX} + 1 : INT32_MAX;
+    const std::int64_t limit = negative ? std::int64_t {INT32_MAX} + 1 : INT32_MAX;
     std::int64_t value = 0;
     for (; i < n; ++i) {
         const char16_t c = text[i].unicode();

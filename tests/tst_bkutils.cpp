@@ -37,7 +37,7 @@ int Remainder97(const std::string& digitsAndLetters)
 std::string CheckDigitsFor(const std::string& country, const std::string& rest)
 {
     const int cd = 98 - Remainder97(rest + country + "00");
-    return std::string{char('0' + cd / 10), char('0' + cd % 10)};
+    return std::string {char('0' + cd / 10), char('0' + cd % 10)};
 }
 
 struct CinCase {
@@ -48,9 +48,12 @@ struct CinCase {
     std::string cin;
 };
 
-void PrintTo(const CinCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CinCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ComputeCinTest : public testing::TestWithParam<CinCase> {};
+class ComputeCinTest : public testing::TestWithParam<CinCase> { };
 
 TEST_P(ComputeCinTest, GivesLetterOrNothing)
 {
@@ -58,25 +61,25 @@ TEST_P(ComputeCinTest, GivesLetterOrNothing)
     EXPECT_EQ(ComputeCIN(c.abi, c.cab, c.account), c.cin);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ComputeCinTest,
-    testing::Values(CinCase{"ExampleCoordinates", 5428, 11101, ExampleAccount, "X"},
-                    CinCase{"AllZeros", 0, 0, "000000000000", "L"},
-                    CinCase{"LargestCodes", 99999, 99999, "ZZZZZZZZZZZZ", "W"},
-                    CinCase{"AccountOf11", 5428, 11101, "00000012345", ""},
-                    CinCase{"AccountOf13", 5428, 11101, "0000001234567", ""},
-                    CinCase{"EmptyAccount", 5428, 11101, "", ""},
-                    CinCase{"LowerCaseInAccount", 5428, 11101, "00000012345a", ""},
-                    CinCase{"SpaceInAccount", 5428, 11101, "00000 123456", ""},
-                    CinCase{"TrailingSpace", 5428, 11101, "00000012345 ", ""},
-                    CinCase{"ByteAbove127", 5428, 11101, "00000012345\xC8", ""},
-                    CinCase{"NulByte", 5428, 11101, std::string("00000\0" "123456", 12), ""},
-                    CinCase{"NegativeAbi", -1, 11101, ExampleAccount, ""},
-                    CinCase{"NegativeCab", 5428, -5, ExampleAccount, ""},
-                    CinCase{"SmallestInt", INT_MIN, 0, ExampleAccount, ""},
-                    CinCase{"SixDigitAbiBesideShortAccount", 100000, 11101, "00000123456", ""},
-                    CinCase{"SixDigitCabBesideShortAccount", 5428, 111010, "00000123456", ""},
-                    CinCase{"LargestInt", INT_MAX, 0, "0", ""}),
+INSTANTIATE_TEST_SUITE_P(Cases, ComputeCinTest,
+    testing::Values(CinCase {"ExampleCoordinates", 5428, 11101, ExampleAccount, "X"},
+        CinCase {"AllZeros", 0, 0, "000000000000", "L"}, CinCase {"LargestCodes", 99999, 99999, "ZZZZZZZZZZZZ", "W"},
+        CinCase {"AccountOf11", 5428, 11101, "00000012345", ""},
+        CinCase {"AccountOf13", 5428, 11101, "0000001234567", ""}, CinCase {"EmptyAccount", 5428, 11101, "", ""},
+        CinCase {"LowerCaseInAccount", 5428, 11101, "00000012345a", ""},
+        CinCase {"SpaceInAccount", 5428, 11101, "00000 123456", ""},
+        CinCase {"TrailingSpace", 5428, 11101, "00000012345 ", ""},
+        CinCase {"ByteAbove127", 5428, 11101, "00000012345\xC8", ""},
+        CinCase {"NulByte", 5428, 11101,
+            std::string("00000\0"
+                        "123456",
+                12),
+            ""},
+        CinCase {"NegativeAbi", -1, 11101, ExampleAccount, ""}, CinCase {"NegativeCab", 5428, -5, ExampleAccount, ""},
+        CinCase {"SmallestInt", INT_MIN, 0, ExampleAccount, ""},
+        CinCase {"SixDigitAbiBesideShortAccount", 100000, 11101, "00000123456", ""},
+        CinCase {"SixDigitCabBesideShortAccount", 5428, 111010, "00000123456", ""},
+        CinCase {"LargestInt", INT_MAX, 0, "0", ""}),
     [](const testing::TestParamInfo<CinCase>& info) { return std::string(info.param.name); });
 
 TEST(ComputeCin, AbiIsWrittenWithLeadingZeros)
@@ -127,32 +130,36 @@ struct BbanCase {
     bool valid;
 };
 
-void PrintTo(const BbanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BbanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class CheckBbanTest : public testing::TestWithParam<BbanCase> {};
+class CheckBbanTest : public testing::TestWithParam<BbanCase> { };
 
 TEST_P(CheckBbanTest, Judges)
 {
     EXPECT_EQ(CheckBBAN(GetParam().bban), GetParam().valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CheckBbanTest,
-    testing::Values(BbanCase{"ExampleBban", ExampleBban, true},
-                    BbanCase{"AllZerosWithL", "L" + std::string(22, '0'), true},
-                    BbanCase{"AllZerosWithM", "M" + std::string(22, '0'), false},
-                    BbanCase{"WrongCin", "Y0542811101000000123456", false},
-                    BbanCase{"LowerCaseCin", "x0542811101000000123456", false},
-                    BbanCase{"DigitAsCin", "00542811101000000123456", false},
-                    BbanCase{"LetterInAbi", "X05A2811101000000123456", false},
-                    BbanCase{"LetterInCab", "X054281110B000000123456", false},
-                    BbanCase{"LowerCaseInAccount", "X05428111010000001234a6", false},
-                    BbanCase{"SpaceInAccount", "X054281110100000 123456", false},
-                    BbanCase{"ByteAbove127InAccount", "X0542811101000000\xD2" "23456", false},
-                    BbanCase{"Length22", "X054281110100000012345", false},
-                    BbanCase{"Length24", "X05428111010000001234567", false},
-                    BbanCase{"LeadingSpace", " X0542811101000000123456", false},
-                    BbanCase{"Empty", "", false}),
+INSTANTIATE_TEST_SUITE_P(Cases, CheckBbanTest,
+    testing::Values(BbanCase {"ExampleBban", ExampleBban, true},
+        BbanCase {"AllZerosWithL", "L" + std::string(22, '0'), true},
+        BbanCase {"AllZerosWithM", "M" + std::string(22, '0'), false},
+        BbanCase {"WrongCin", "Y0542811101000000123456", false},
+        BbanCase {"LowerCaseCin", "x0542811101000000123456", false},
+        BbanCase {"DigitAsCin", "00542811101000000123456", false},
+        BbanCase {"LetterInAbi", "X05A2811101000000123456", false},
+        BbanCase {"LetterInCab", "X054281110B000000123456", false},
+        BbanCase {"LowerCaseInAccount", "X05428111010000001234a6", false},
+        BbanCase {"SpaceInAccount", "X054281110100000 123456", false},
+        BbanCase {"ByteAbove127InAccount",
+            "X0542811101000000\xD2"
+            "23456",
+            false},
+        BbanCase {"Length22", "X054281110100000012345", false},
+        BbanCase {"Length24", "X05428111010000001234567", false},
+        BbanCase {"LeadingSpace", " X0542811101000000123456", false}, BbanCase {"Empty", "", false}),
     [](const testing::TestParamInfo<BbanCase>& info) { return std::string(info.param.name); });
 
 struct IbanCase {
@@ -162,9 +169,12 @@ struct IbanCase {
     bool warned;
 };
 
-void PrintTo(const IbanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const IbanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class CheckIbanTest : public testing::TestWithParam<IbanCase> {};
+class CheckIbanTest : public testing::TestWithParam<IbanCase> { };
 
 TEST_P(CheckIbanTest, JudgesAndWarnsOnlyOutsideTheTable)
 {
@@ -181,28 +191,24 @@ TEST_P(CheckIbanTest, JudgesAndWarnsOnlyOutsideTheTable)
     EXPECT_EQ(CheckIBAN(c.iban, {}), c.valid) << "the result must not depend on the warning";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CheckIbanTest,
-    testing::Values(
-        IbanCase{"Italian", ExampleIban, true, false},
-        IbanCase{"ItalianLowerCase", "it60x0542811101000000123456", true, false},
-        IbanCase{"GroupedWithSpaces", "IT60 X054 2811 1010 0000 0123 456", false, true},
-        IbanCase{"Austrian", "AT611904300234573201", true, false},
-        IbanCase{"British", "GB29NWBK60161331926819", true, false},
-        IbanCase{"SwissOutsideTheTable", "CH9300762011623852957", true, true},
-        IbanCase{"SwissWrongCheckDigits", "CH9400762011623852957", false, true},
-        IbanCase{"ItalianOf26", "IT60X054281110100000012345", false, true},
-        IbanCase{"ItalianOf28", "IT60X05428111010000001234560", false, true},
-        IbanCase{"ItalianOf22", "IT60X05428111010000001", false, true},
-        IbanCase{"FourCharactersRight", "IT43", true, true},
-        IbanCase{"FourCharactersWrong", "IT42", false, true},
-        IbanCase{"OneCheckDigitChanged", "IT61X0542811101000000123456", false, false},
-        IbanCase{"OneAccountDigitChanged", "IT60X0542811101000000123457", false, false},
-        IbanCase{"DigitAsCountry", "1T60X0542811101000000123456", false, true},
-        IbanCase{"LetterAsCheckDigit", "IT6OX0542811101000000123456", false, false},
-        IbanCase{"ByteAbove127", "IT60X054281110100000012345\xE0", false, false},
-        IbanCase{"ThreeCharacters", "IT6", false, true},
-        IbanCase{"Empty", "", false, true}),
+INSTANTIATE_TEST_SUITE_P(Cases, CheckIbanTest,
+    testing::Values(IbanCase {"Italian", ExampleIban, true, false},
+        IbanCase {"ItalianLowerCase", "it60x0542811101000000123456", true, false},
+        IbanCase {"GroupedWithSpaces", "IT60 X054 2811 1010 0000 0123 456", false, true},
+        IbanCase {"Austrian", "AT611904300234573201", true, false},
+        IbanCase {"British", "GB29NWBK60161331926819", true, false},
+        IbanCase {"SwissOutsideTheTable", "CH9300762011623852957", true, true},
+        IbanCase {"SwissWrongCheckDigits", "CH9400762011623852957", false, true},
+        IbanCase {"ItalianOf26", "IT60X054281110100000012345", false, true},
+        IbanCase {"ItalianOf28", "IT60X05428111010000001234560", false, true},
+        IbanCase {"ItalianOf22", "IT60X05428111010000001", false, true},
+        IbanCase {"FourCharactersRight", "IT43", true, true}, IbanCase {"FourCharactersWrong", "IT42", false, true},
+        IbanCase {"OneCheckDigitChanged", "IT61X0542811101000000123456", false, false},
+        IbanCase {"OneAccountDigitChanged", "IT60X0542811101000000123457", false, false},
+        IbanCase {"DigitAsCountry", "1T60X0542811101000000123456", false, true},
+        IbanCase {"LetterAsCheckDigit", "IT6OX0542811101000000123456", false, false},
+        IbanCase {"ByteAbove127", "IT60X054281110100000012345\xE0", false, false},
+        IbanCase {"ThreeCharacters", "IT6", false, true}, IbanCase {"Empty", "", false, true}),
     [](const testing::TestParamInfo<IbanCase>& info) { return std::string(info.param.name); });
 
 TEST(CheckIban, CheckDigitsOutside02To98AreRefusedEvenWithRemainderOne)

@@ -18,8 +18,8 @@ const QString Warning = QStringLiteral("Lunghezza errata o Stato non presente ne
 
 void ClickOn(QWidget* widget)
 {
-    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {},
-                      widget->mapTo(widget->window(), widget->rect().center()));
+    QTest::mouseClick(
+        widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), widget->rect().center()));
 }
 
 void Press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
@@ -164,27 +164,46 @@ void TstForm1::layout_data()
     const QString links = QStringLiteral("Visita il nostro sito per gli aggiornamenti");
     // Labels size themselves to their caption: their width and height come
     // from the font, so they are compared within a few pixels.
-    QTest::newRow("LB1") << "LB1" << "label" << QRect(232, 24, 6, 20) << "" << noHint << false;
-    QTest::newRow("Label1") << "Label1" << "label" << QRect(16, 32, 17, 13) << "ABI" << noHint << false;
-    QTest::newRow("Label2") << "Label2" << "label" << QRect(16, 64, 21, 13) << "CAB" << noHint << false;
-    QTest::newRow("Label3") << "Label3" << "label" << QRect(16, 104, 53, 13) << "c/c 12 car." << noHint << false;
-    QTest::newRow("Label4") << "Label4" << "label" << QRect(264, 32, 29, 13) << "BBAN" << noHint << false;
-    QTest::newRow("Label5") << "Label5" << "label" << QRect(312, 48, 153, 13) << "CIN 1 ABI 5 CAB 5 C/C 12 = 23 "
-                            << noHint << false;
-    QTest::newRow("Label6") << "Label6" << "label" << QRect(264, 112, 25, 13) << "IBAN" << noHint << false;
-    QTest::newRow("Label7") << "Label7" << "label" << QRect(216, 152, 79, 13) << "Il nostro sito web" << links << false;
-    QTest::newRow("Label8") << "Label8" << "label" << QRect(200, 176, 111, 13) << "Contatta lo sviluppatore" << links
+    QTest::newRow("LB1") << "LB1"
+                         << "label" << QRect(232, 24, 6, 20) << "" << noHint << false;
+    QTest::newRow("Label1") << "Label1"
+                            << "label" << QRect(16, 32, 17, 13) << "ABI" << noHint << false;
+    QTest::newRow("Label2") << "Label2"
+                            << "label" << QRect(16, 64, 21, 13) << "CAB" << noHint << false;
+    QTest::newRow("Label3") << "Label3"
+                            << "label" << QRect(16, 104, 53, 13) << "c/c 12 car." << noHint << false;
+    QTest::newRow("Label4") << "Label4"
+                            << "label" << QRect(264, 32, 29, 13) << "BBAN" << noHint << false;
+    QTest::newRow("Label5") << "Label5"
+                            << "label" << QRect(312, 48, 153, 13) << "CIN 1 ABI 5 CAB 5 C/C 12 = 23 " << noHint
                             << false;
-    QTest::newRow("E1") << "E1" << "mask" << QRect(88, 24, 121, 21) << "     " << "Inserire l'ABI (5 car.)" << true;
-    QTest::newRow("E2") << "E2" << "mask" << QRect(88, 56, 121, 21) << "     " << "Inserire il CAB (5 car.)" << true;
-    QTest::newRow("E3") << "E3" << "edit" << QRect(88, 96, 121, 21) << "" << "Inserire il C7C (12 car.)" << true;
-    QTest::newRow("Bt") << "Bt" << "button" << QRect(88, 128, 75, 25) << "Calcola CIN" << noHint << true;
-    QTest::newRow("Edit1") << "Edit1" << "edit" << QRect(312, 24, 169, 21) << "" << "Inserire il BBAN (23 car.)" << true;
-    QTest::newRow("BtCheck") << "BtCheck" << "button" << QRect(344, 72, 75, 25) << "Test BBAN" << noHint << true;
-    QTest::newRow("Edit2") << "Edit2" << "edit" << QRect(312, 104, 185, 21) << ""
+    QTest::newRow("Label6") << "Label6"
+                            << "label" << QRect(264, 112, 25, 13) << "IBAN" << noHint << false;
+    QTest::newRow("Label7") << "Label7"
+                            << "label" << QRect(216, 152, 79, 13) << "Il nostro sito web" << links << false;
+    QTest::newRow("Label8") << "Label8"
+                            << "label" << QRect(200, 176, 111, 13) << "Contatta lo sviluppatore" << links << false;
+    QTest::newRow("E1") << "E1"
+                        << "mask" << QRect(88, 24, 121, 21) << "     "
+                        << "Inserire l'ABI (5 car.)" << true;
+    QTest::newRow("E2") << "E2"
+                        << "mask" << QRect(88, 56, 121, 21) << "     "
+                        << "Inserire il CAB (5 car.)" << true;
+    QTest::newRow("E3") << "E3"
+                        << "edit" << QRect(88, 96, 121, 21) << ""
+                        << "Inserire il C7C (12 car.)" << true;
+    QTest::newRow("Bt") << "Bt"
+                        << "button" << QRect(88, 128, 75, 25) << "Calcola CIN" << noHint << true;
+    QTest::newRow("Edit1") << "Edit1"
+                           << "edit" << QRect(312, 24, 169, 21) << ""
+                           << "Inserire il BBAN (23 car.)" << true;
+    QTest::newRow("BtCheck") << "BtCheck"
+                             << "button" << QRect(344, 72, 75, 25) << "Test BBAN" << noHint << true;
+    QTest::newRow("Edit2") << "Edit2"
+                           << "edit" << QRect(312, 104, 185, 21) << ""
                            << "Inserire l'IBAN (27 car. per l'Italia)" << true;
-    QTest::newRow("BTCheckIBAN") << "BTCheckIBAN" << "button" << QRect(344, 136, 75, 25) << "Test IBAN" << noHint
-                                 << true;
+    QTest::newRow("BTCheckIBAN") << "BTCheckIBAN"
+                                 << "button" << QRect(344, 136, 75, 25) << "Test IBAN" << noHint << true;
 }
 
 void TstForm1::layout()
@@ -197,12 +216,23 @@ void TstForm1::layout()
     QFETCH(bool, tabStop);
 
     const std::map<QString, QWidget*> controls = {
-        {"Bt", m_form->Bt},         {"E1", m_form->E1},         {"E2", m_form->E2},
-        {"E3", m_form->E3},         {"LB1", m_form->LB1},       {"Edit1", m_form->Edit1},
-        {"BtCheck", m_form->BtCheck}, {"Label1", m_form->Label1}, {"Label2", m_form->Label2},
-        {"Label3", m_form->Label3}, {"Label4", m_form->Label4}, {"Label5", m_form->Label5},
-        {"Edit2", m_form->Edit2},   {"Label6", m_form->Label6}, {"BTCheckIBAN", m_form->BTCheckIBAN},
-        {"Label7", m_form->Label7}, {"Label8", m_form->Label8},
+        {"Bt", m_form->Bt},
+        {"E1", m_form->E1},
+        {"E2", m_form->E2},
+        {"E3", m_form->E3},
+        {"LB1", m_form->LB1},
+        {"Edit1", m_form->Edit1},
+        {"BtCheck", m_form->BtCheck},
+        {"Label1", m_form->Label1},
+        {"Label2", m_form->Label2},
+        {"Label3", m_form->Label3},
+        {"Label4", m_form->Label4},
+        {"Label5", m_form->Label5},
+        {"Edit2", m_form->Edit2},
+        {"Label6", m_form->Label6},
+        {"BTCheckIBAN", m_form->BTCheckIBAN},
+        {"Label7", m_form->Label7},
+        {"Label8", m_form->Label8},
     };
     QWidget* control = controls.at(name);
     QCOMPARE(control->parentWidget(), m_form.get());
@@ -239,8 +269,8 @@ void TstForm1::layout()
 void TstForm1::initialFocusAndTabOrder()
 {
     QCOMPARE(QApplication::focusWidget(), m_form->E1);
-    const QList<QWidget*> order = {m_form->E2,    m_form->E3,      m_form->Bt,    m_form->Edit1,
-                                   m_form->BtCheck, m_form->Edit2, m_form->BTCheckIBAN, m_form->E1};
+    const QList<QWidget*> order = {m_form->E2, m_form->E3, m_form->Bt, m_form->Edit1, m_form->BtCheck, m_form->Edit2,
+        m_form->BTCheckIBAN, m_form->E1};
     for (QWidget* expected : order) {
         Press(m_form.get(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), expected);
@@ -271,7 +301,7 @@ void TstForm1::codeFieldsRefuseLettersAndCheckOnExit()
     QCOMPARE(m_form->E1->Text(), QStringLiteral("     "));
     Type(m_form.get(), QStringLiteral("12"));
     Press(m_form.get(), Qt::Key_Tab);
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("Invalid input value.  Use escape key to abandon changes.")});
+    QCOMPARE(m_boxes, QStringList {QStringLiteral("Invalid input value.  Use escape key to abandon changes.")});
     QCOMPARE(m_kinds.value(0), BoxKind::Error);
     QCOMPARE(QApplication::focusWidget(), m_form->E1);
     QCOMPARE(m_form->E1->cursorPosition(), 2);
@@ -290,7 +320,7 @@ void TstForm1::buttonClickOnIncompleteCodeRunsOnlyTheCheck()
     ClickOn(m_form->Bt);
     QTRY_COMPARE(m_boxes.size(), 1);
     QTest::qWait(20);
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("Invalid input value.  Use escape key to abandon changes.")});
+    QCOMPARE(m_boxes, QStringList {QStringLiteral("Invalid input value.  Use escape key to abandon changes.")});
     QCOMPARE(m_form->LB1->Caption(), QStringLiteral("Q"));
     QCOMPARE(QApplication::focusWidget(), m_form->E1);
 }
@@ -299,7 +329,7 @@ void TstForm1::freshWindowReportsCab()
 {
     m_form->LB1->SetCaption(QStringLiteral("Q"));
     ClickOn(m_form->Bt);
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("'     ' is not a valid integer value.")});
+    QCOMPARE(m_boxes, QStringList {QStringLiteral("'     ' is not a valid integer value.")});
     QCOMPARE(m_kinds.value(0), BoxKind::Error);
     QCOMPARE(m_form->LB1->Caption(), QStringLiteral("Q"));
 }
@@ -311,7 +341,7 @@ void TstForm1::badAbiReportedOnlyWithGoodCab()
     m_form->E1->SetText(QStringLiteral("12   "));
     m_form->E2->SetText(QStringLiteral("4    "));
     ClickOn(m_form->Bt);
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("'4    ' is not a valid integer value.")});
+    QCOMPARE(m_boxes, QStringList {QStringLiteral("'4    ' is not a valid integer value.")});
 
     Fill(m_form.get(), m_form->E2, QStringLiteral("11101"));
     ClickOn(m_form->Bt);
@@ -325,12 +355,28 @@ void TstForm1::computesCin_data()
     QTest::addColumn<QString>("cab");
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("cin");
-    QTest::newRow("example coordinates") << "05428" << "11101" << "000000123456" << "X";
-    QTest::newRow("all zeros") << "00000" << "00000" << "000000000000" << "L";
-    QTest::newRow("account of 11") << "05428" << "11101" << "00000012345" << "";
-    QTest::newRow("account of 13") << "05428" << "11101" << "0000001234567" << "";
-    QTest::newRow("lower-case account") << "05428" << "11101" << "00000012345a" << "";
-    QTest::newRow("accented account") << "05428" << "11101" << QString::fromUtf8("00000012345è") << "";
+    QTest::newRow("example coordinates") << "05428"
+                                         << "11101"
+                                         << "000000123456"
+                                         << "X";
+    QTest::newRow("all zeros") << "00000"
+                               << "00000"
+                               << "000000000000"
+                               << "L";
+    QTest::newRow("account of 11") << "05428"
+                                   << "11101"
+                                   << "00000012345"
+                                   << "";
+    QTest::newRow("account of 13") << "05428"
+                                   << "11101"
+                                   << "0000001234567"
+                                   << "";
+    QTest::newRow("lower-case account") << "05428"
+                                        << "11101"
+                                        << "00000012345a"
+                                        << "";
+    QTest::newRow("accented account") << "05428"
+                                      << "11101" << QString::fromUtf8("00000012345è") << "";
 }
 
 void TstForm1::computesCin()
@@ -377,18 +423,28 @@ void TstForm1::testButtons_data()
     QTest::addColumn<QStringList>("boxes");
     const QString ok = QStringLiteral("Corretto!!!");
     const QString ko = QStringLiteral("Errore!!!");
-    QTest::newRow("BBAN right") << "bban" << "X0542811101000000123456" << QStringList{ok};
-    QTest::newRow("BBAN wrong CIN") << "bban" << "Y0542811101000000123456" << QStringList{ko};
-    QTest::newRow("BBAN lower case") << "bban" << "x0542811101000000123456" << QStringList{ko};
-    QTest::newRow("BBAN empty") << "bban" << "" << QStringList{ko};
-    QTest::newRow("IBAN Italian") << "iban" << "IT60X0542811101000000123456" << QStringList{ok};
-    QTest::newRow("IBAN Italian wrong") << "iban" << "IT61X0542811101000000123456" << QStringList{ko};
-    QTest::newRow("IBAN Austrian") << "iban" << "AT611904300234573201" << QStringList{ok};
-    QTest::newRow("IBAN Swiss") << "iban" << "CH9300762011623852957" << QStringList{Warning, ok};
-    QTest::newRow("IBAN grouped with spaces") << "iban" << "IT60 X054 2811 1010 0000 0123 456"
-                                              << QStringList{Warning, ko};
-    QTest::newRow("IBAN lower case") << "iban" << "it60x0542811101000000123456" << QStringList{ok};
-    QTest::newRow("IBAN empty") << "iban" << "" << QStringList{Warning, ko};
+    QTest::newRow("BBAN right") << "bban"
+                                << "X0542811101000000123456" << QStringList {ok};
+    QTest::newRow("BBAN wrong CIN") << "bban"
+                                    << "Y0542811101000000123456" << QStringList {ko};
+    QTest::newRow("BBAN lower case") << "bban"
+                                     << "x0542811101000000123456" << QStringList {ko};
+    QTest::newRow("BBAN empty") << "bban"
+                                << "" << QStringList {ko};
+    QTest::newRow("IBAN Italian") << "iban"
+                                  << "IT60X0542811101000000123456" << QStringList {ok};
+    QTest::newRow("IBAN Italian wrong") << "iban"
+                                        << "IT61X0542811101000000123456" << QStringList {ko};
+    QTest::newRow("IBAN Austrian") << "iban"
+                                   << "AT611904300234573201" << QStringList {ok};
+    QTest::newRow("IBAN Swiss") << "iban"
+                                << "CH9300762011623852957" << QStringList {Warning, ok};
+    QTest::newRow("IBAN grouped with spaces") << "iban"
+                                              << "IT60 X054 2811 1010 0000 0123 456" << QStringList {Warning, ko};
+    QTest::newRow("IBAN lower case") << "iban"
+                                     << "it60x0542811101000000123456" << QStringList {ok};
+    QTest::newRow("IBAN empty") << "iban"
+                                << "" << QStringList {Warning, ko};
 }
 
 void TstForm1::testButtons()
@@ -415,8 +471,7 @@ void TstForm1::accountCounter_data()
     QTest::newRow("thirteen") << "0000001234567" << 0 << "c/c -1 car.";
     QTest::newRow("deleting") << "0000001234567" << 3 << "c/c 2 car.";
     QTest::newRow("emptied") << "abc" << 3 << "c/c 12 car.";
-    QTest::newRow("accented and beyond Latin-1")
-        << QString::fromUtf8("è€\xF0\x9F\x98\x80") << 0 << "c/c 9 car.";
+    QTest::newRow("accented and beyond Latin-1") << QString::fromUtf8("è€\xF0\x9F\x98\x80") << 0 << "c/c 9 car.";
 }
 
 void TstForm1::accountCounter()
@@ -477,7 +532,8 @@ void TstForm1::links()
     ClickOn(web ? m_form->Label7 : m_form->Label8);
     QCOMPARE(m_shell.size(), 1);
     const ShellRequest& r = m_shell[0];
-    QCOMPARE(r.target, web ? QStringLiteral("https://www.zeltrona.it/") : QStringLiteral("mailto:sviluppo@zeltrona.it"));
+    QCOMPARE(
+        r.target, web ? QStringLiteral("https://www.zeltrona.it/") : QStringLiteral("mailto:sviluppo@zeltrona.it"));
     QCOMPARE(r.parameters, web ? QString() : QStringLiteral(" "));
     QCOMPARE(r.directory, web ? QString() : QStringLiteral(" "));
     QCOMPARE(r.showCommand, 1);

@@ -51,8 +51,8 @@ struct MaskWindow {
 void ClickOn(QWidget* widget)
 {
     // Through the window, as a real click arrives.
-    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {},
-                      widget->mapTo(widget->window(), widget->rect().center()));
+    QTest::mouseClick(
+        widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), widget->rect().center()));
 }
 
 void Type(QWidget* window, const QString& keys)
@@ -131,14 +131,22 @@ void TstPlatform::applicationTitle_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("program file") << "RarErada" << "Rarerada";
-    QTest::newRow("with extension") << "RarErada.exe" << "Rarerada";
-    QTest::newRow("in a folder") << "/usr/bin/RarErada" << "Rarerada";
-    QTest::newRow("cut at first full stop") << "a.b.c" << "a";
-    QTest::newRow("first letter keeps its case") << "A.b.c" << "A";
-    QTest::newRow("all lower case") << "rarerada" << "rarerada";
-    QTest::newRow("accented capitals") << "ÀBÈ" << "Àbè";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("program file") << "RarErada"
+                                  << "Rarerada";
+    QTest::newRow("with extension") << "RarErada.exe"
+                                    << "Rarerada";
+    QTest::newRow("in a folder") << "/usr/bin/RarErada"
+                                 << "Rarerada";
+    QTest::newRow("cut at first full stop") << "a.b.c"
+                                            << "a";
+    QTest::newRow("first letter keeps its case") << "A.b.c"
+                                                 << "A";
+    QTest::newRow("all lower case") << "rarerada"
+                                    << "rarerada";
+    QTest::newRow("accented capitals") << "ÀBÈ"
+                                       << "Àbè";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TstPlatform::applicationTitle()
@@ -152,15 +160,24 @@ void TstPlatform::fullStop_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "abc" << "abc.";
-    QTest::newRow("digit") << "9" << "9.";
-    QTest::newRow("question mark") << "x?" << "x?.";
-    QTest::newRow("colon") << "x:" << "x:.";
-    QTest::newRow("exclamation") << "ok!" << "ok!";
-    QTest::newRow("parenthesis") << "a)" << "a)";
-    QTest::newRow("full stop") << "end." << "end.";
-    QTest::newRow("space") << "end " << "end ";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "abc"
+                            << "abc.";
+    QTest::newRow("digit") << "9"
+                           << "9.";
+    QTest::newRow("question mark") << "x?"
+                                   << "x?.";
+    QTest::newRow("colon") << "x:"
+                           << "x:.";
+    QTest::newRow("exclamation") << "ok!"
+                                 << "ok!";
+    QTest::newRow("parenthesis") << "a)"
+                                 << "a)";
+    QTest::newRow("full stop") << "end."
+                               << "end.";
+    QTest::newRow("space") << "end "
+                           << "end ";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TstPlatform::fullStop()
@@ -221,7 +238,9 @@ void TstPlatform::toAnsiCountsCharacters()
     QCOMPARE(ToAnsi(QStringLiteral("abc")), std::string("abc"));
     QCOMPARE(ToAnsi(QString::fromUtf8("è")), std::string("\xE8"));
     // A character outside the BMP is one character, not two.
-    QCOMPARE(ToAnsi(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), std::string("a?b"));
+    QCOMPARE(ToAnsi(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                      "b")),
+        std::string("a?b"));
     QCOMPARE(FromAnsi(std::string("\xE8")), QString::fromUtf8("è"));
 }
 
@@ -281,8 +300,8 @@ void TstPlatform::realBoxIsBuiltAsDescribed()
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
     const QPoint centre = owner.screen()->geometry().center();
-    QVERIFY2((box->frameGeometry().center() - centre).manhattanLength() <= 2,
-             "the box is not in the middle of the screen");
+    QVERIFY2(
+        (box->frameGeometry().center() - centre).manhattanLength() <= 2, "the box is not in the middle of the screen");
     // Escape closes it through its one button.
     QSignalSpy closed(box.get(), &QDialog::finished);
     QTest::keyClick(box.get(), Qt::Key_Escape);
@@ -546,10 +565,11 @@ void WriteRecorder(const QString& path, const QString& record)
 {
     QFile script(path);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\n{ echo \"$#\"; pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '%1.tmp'\n"
-                                "mv '%1.tmp' '%1'\n")
-                     .arg(record)
-                     .toUtf8());
+    script.write(
+        QStringLiteral("#!/bin/sh\n{ echo \"$#\"; pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '%1.tmp'\n"
+                       "mv '%1.tmp' '%1'\n")
+            .arg(record)
+            .toUtf8());
     script.close();
     QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner | QFile::ExeUser));
 }
@@ -620,8 +640,8 @@ void TstPlatform::shellStartsProgramWithoutShell()
         {nullptr, program, QStringLiteral("\"a b\" c;touch pwned $(touch pwned)"), dir.filePath("work"), 1});
     QVERIFY(result > 32);
     QTRY_VERIFY(QFile::exists(record));
-    const QStringList expected = {"5",      QDir(dir.filePath("work")).canonicalPath(), "a b", "c;touch", "pwned",
-                                  "$(touch", "pwned)"};
+    const QStringList expected
+        = {"5", QDir(dir.filePath("work")).canonicalPath(), "a b", "c;touch", "pwned", "$(touch", "pwned)"};
     QCOMPARE(ReadRecord(record), expected);
     QVERIFY(!QFile::exists(dir.filePath("pwned")));
     QVERIFY(!QFile::exists(dir.filePath("work/pwned")));
@@ -646,7 +666,7 @@ void TstPlatform::shellReportsMissingTarget()
     });
     QCOMPARE(ShellExecute({nullptr, QStringLiteral("https://a/"), {}, {}, 1}), 7);
     SetShellHandler({});
-    QCOMPARE(seen, QList<QString>{QStringLiteral("https://a/")});
+    QCOMPARE(seen, QList<QString> {QStringLiteral("https://a/")});
 }
 
 QTEST_MAIN(TstPlatform)

@@ -115,8 +115,8 @@ void TForm1::BtCheckClick(QObject*)
 
 void TForm1::BTCheckIBANClick(QObject*)
 {
-    const bool valid =
-        BkUtils::CheckIBAN(ToAnsi(Edit2->Text()), [](const std::string& warning) { ShowMessage(FromAnsi(warning)); });
+    const bool valid
+        = BkUtils::CheckIBAN(ToAnsi(Edit2->Text()), [](const std::string& warning) { ShowMessage(FromAnsi(warning)); });
     ShowMessage(valid ? Correct : Wrong);
 }
 
