@@ -8,37 +8,16 @@
 #include <QScreen>
 #include <QTest>
 
+#include "UiDriver.h"
+
 #include <memory>
 
 using namespace Platform;
+using namespace UiDriver;
 
 namespace {
 
 const QString Warning = QStringLiteral("Lunghezza errata o Stato non presente nel controllo!!!");
-
-void ClickOn(QWidget* widget)
-{
-    QTest::mouseClick(
-        widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), widget->rect().center()));
-}
-
-void Press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-{
-    QTest::keyClick(window->windowHandle(), key, modifiers);
-}
-
-void Type(QWidget* window, const QString& keys)
-{
-    for (const QChar c : keys)
-        QTest::keyClick(window->windowHandle(), c.toLatin1());
-}
-
-// Types any text into widget, one key per character.
-void TypeText(QWidget* widget, const QString& text)
-{
-    for (const char32_t c : text.toUcs4())
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&c, 1), {});
-}
 
 // Clicks into field, empties it and types text, as a person would.
 void Fill(QWidget* window, QWidget* field, const QString& text)
@@ -68,6 +47,7 @@ private slots:
     void resizingMovesNothing();
     void codeFieldsRefuseLettersAndCheckOnExit();
     void buttonClickOnIncompleteCodeRunsOnlyTheCheck();
+    void closingWithIncompleteCodeShowsNothing();
 
     void freshWindowReportsCab();
     void badAbiReportedOnlyWithGoodCab();
@@ -323,6 +303,14 @@ void TstForm1::buttonClickOnIncompleteCodeRunsOnlyTheCheck()
     QCOMPARE(m_boxes, QStringList {QStringLiteral("Invalid input value.  Use escape key to abandon changes.")});
     QCOMPARE(m_form->LB1->Caption(), QStringLiteral("Q"));
     QCOMPARE(QApplication::focusWidget(), m_form->E1);
+}
+
+void TstForm1::closingWithIncompleteCodeShowsNothing()
+{
+    Type(m_form.get(), QStringLiteral("12"));
+    QVERIFY(m_form->close());
+    QTest::qWait(0);
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void TstForm1::freshWindowReportsCab()

@@ -15,12 +15,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "UiDriver.h"
 #include <QVBoxLayout>
 
 #include <climits>
 #include <memory>
 
 using namespace Platform;
+using namespace UiDriver;
 
 Q_DECLARE_METATYPE(Qt::Key)
 
@@ -47,24 +50,6 @@ struct MaskWindow {
         window->resize(200, 130);
     }
 };
-
-void ClickOn(QWidget* widget)
-{
-    // Through the window, as a real click arrives.
-    QTest::mouseClick(
-        widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), widget->rect().center()));
-}
-
-void Type(QWidget* window, const QString& keys)
-{
-    for (const QChar c : keys)
-        QTest::keyClick(window->windowHandle(), c.toLatin1());
-}
-
-void Press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-{
-    QTest::keyClick(window->windowHandle(), key, modifiers);
-}
 
 } // namespace
 
