@@ -14,10 +14,11 @@ install_missing() {
 }
 
 # What building and running the program needs.
+# (The tests are configured with the program, so their build needs come too.)
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-liberation
-                libgtest-dev libbenchmark-dev xdg-utils)
-# What the tests need on top: a real X server and the tools that drive it.
-TEST_PACKAGES=(xvfb xauth xdotool x11-utils libx11-dev imagemagick)
+                libgtest-dev libbenchmark-dev libx11-dev xdg-utils)
+# What running the tests needs on top: a real X server and the tools that drive it.
+TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick)
 
 # usage: configure_and_build BUILD_DIR [CMAKE_ARGS...]
 configure_and_build() {
