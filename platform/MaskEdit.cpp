@@ -69,7 +69,7 @@ void TMaskEdit::SetText(const QString& text)
     }
     setCursorPosition(0);
     noEditSignal.unblock();
-    emit textChanged(text);
+    emit textChanged(QLineEdit::text());
 }
 
 bool TMaskEdit::Accepts(qsizetype position, QChar c) const
