@@ -10,6 +10,17 @@
 
 namespace Platform {
 
+namespace {
+
+// Focus that comes from or goes to another window (a box, a popup, another
+// program) rather than another control of this one.
+bool CrossesWindows(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
+}
+
+} // namespace
+
 TMaskEdit::TMaskEdit(QWidget* parent)
     : QLineEdit(parent)
 {
@@ -179,9 +190,7 @@ void TMaskEdit::focusInEvent(QFocusEvent* event)
     // Coming back from a box or another program is not entering the field
     // anew: an edited field keeps the text Escape goes back to.
     const Qt::FocusReason reason = event->reason();
-    const bool fromOutside
-        = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
-    if (!m_refocusing && !(fromOutside && m_modified))
+    if (!m_refocusing && !(CrossesWindows(reason) && m_modified))
         m_enterText = Text();
     QLineEdit::focusInEvent(event);
 }
@@ -189,13 +198,11 @@ void TMaskEdit::focusInEvent(QFocusEvent* event)
 void TMaskEdit::focusOutEvent(QFocusEvent* event)
 {
     const Qt::FocusReason reason = event->reason();
-    const bool toOutside
-        = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
     QWidget* next = QApplication::focusWidget();
     const bool withinWindow = next && next != this && next->window() == window();
     QLineEdit::focusOutEvent(event);
 
-    if (toOutside || !withinWindow || !window()->isVisible() || !m_modified || FirstMissing() < 0)
+    if (CrossesWindows(reason) || !withinWindow || !window()->isVisible() || !m_modified || FirstMissing() < 0)
         return;
 
     // Qt has already moved the focus; take it straight back before the other

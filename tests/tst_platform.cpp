@@ -49,6 +49,16 @@ struct MaskWindow {
         label->move(10, 100);
         window->resize(200, 130);
     }
+
+    // Shows the window, waits until it is active and puts the focus in code.
+    bool ShowWithFocusInCode()
+    {
+        window->show();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            return false;
+        code->setFocus();
+        return true;
+    }
 };
 
 } // namespace
@@ -307,9 +317,7 @@ void TstPlatform::maskRefusesKeysWithBeep()
 {
     QFETCH(QString, key);
     MaskWindow w;
-    w.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.code->setFocus();
+    QVERIFY(w.ShowWithFocusInCode());
     QTest::sendKeyEvent(QTest::Click, w.code, Qt::Key_unknown, key, {});
     QCOMPARE(m_beeps, 1);
     QCOMPARE(w.code->Text(), QStringLiteral("     "));
@@ -338,9 +346,7 @@ void TstPlatform::maskTextKeepsLayout()
     QFETCH(int, backspaces);
     QFETCH(QString, text);
     MaskWindow w;
-    w.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.code->setFocus();
+    QVERIFY(w.ShowWithFocusInCode());
     w.code->setCursorPosition(start);
     Type(w.window.get(), typed);
     for (int i = 0; i < backspaces; ++i)
@@ -355,9 +361,7 @@ void TstPlatform::maskTextKeepsLayout()
 void TstPlatform::maskPasteKeepsDigits()
 {
     MaskWindow w;
-    w.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.code->setFocus();
+    QVERIFY(w.ShowWithFocusInCode());
     QGuiApplication::clipboard()->setText(QStringLiteral("4x5 6"));
     Press(w.window.get(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(w.code->Text(), QStringLiteral("456  "));
@@ -367,9 +371,7 @@ void TstPlatform::maskPasteKeepsDigits()
 void TstPlatform::untouchedFieldLeavesFreely()
 {
     MaskWindow w;
-    w.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.code->setFocus();
+    QVERIFY(w.ShowWithFocusInCode());
     Press(w.window.get(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.other);
     QVERIFY(m_boxes.isEmpty());
@@ -379,9 +381,7 @@ void TstPlatform::untouchedFieldLeavesFreely()
 void TstPlatform::completedFieldLeavesFreely()
 {
     MaskWindow w;
-    w.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.code->setFocus();
+    QVERIFY(w.ShowWithFocusInCode());
     Type(w.window.get(), QStringLiteral("12345"));
     QSignalSpy clicked(w.button, &QPushButton::clicked);
     ClickOn(w.button);
@@ -405,9 +405,7 @@ void TstPlatform::editedIncompleteFieldKeepsFocus()
 {
     QFETCH(QString, how);
     MaskWindow w;
-    w.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.code->setFocus();
+    QVERIFY(w.ShowWithFocusInCode());
     Type(w.window.get(), QStringLiteral("12"));
     QSignalSpy clicked(w.button, &QPushButton::clicked);
     QSignalSpy otherFocus(w.other, &QLineEdit::selectionChanged);
@@ -446,9 +444,7 @@ void TstPlatform::editedIncompleteFieldKeepsFocus()
 void TstPlatform::labelClickRunsNoCheck()
 {
     MaskWindow w;
-    w.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.code->setFocus();
+    QVERIFY(w.ShowWithFocusInCode());
     Type(w.window.get(), QStringLiteral("12"));
     QSignalSpy clicked(w.label, &TLabel::clicked);
     ClickOn(w.label);
@@ -461,9 +457,7 @@ void TstPlatform::labelClickRunsNoCheck()
 void TstPlatform::escapeRestoresAndLetsGo()
 {
     MaskWindow w;
-    w.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.code->setFocus();
+    QVERIFY(w.ShowWithFocusInCode());
     Type(w.window.get(), QStringLiteral("12"));
     Press(w.window.get(), Qt::Key_Tab);
     QCOMPARE(m_boxes.size(), 1);
@@ -479,9 +473,7 @@ void TstPlatform::escapeRestoresAndLetsGo()
 void TstPlatform::escapeRestoresTextOfLastEntry()
 {
     MaskWindow w;
-    w.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.code->setFocus();
+    QVERIFY(w.ShowWithFocusInCode());
     Type(w.window.get(), QStringLiteral("11111"));
     Press(w.window.get(), Qt::Key_Tab);
     Press(w.window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
@@ -516,9 +508,7 @@ void TstPlatform::escapeIsNotPassedOn()
     } watcher;
     watcher.count = &escapesSeen;
     w.window->installEventFilter(&watcher);
-    w.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.code->setFocus();
+    QVERIFY(w.ShowWithFocusInCode());
     Type(w.window.get(), QStringLiteral("7"));
     Press(w.window.get(), Qt::Key_Escape);
     QCOMPARE(w.code->Text(), QStringLiteral("     "));
@@ -529,9 +519,7 @@ void TstPlatform::escapeIsNotPassedOn()
 void TstPlatform::leavingForAnotherWindowRunsNoCheck()
 {
     MaskWindow w;
-    w.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.code->setFocus();
+    QVERIFY(w.ShowWithFocusInCode());
     Type(w.window.get(), QStringLiteral("12"));
     QWidget elsewhere;
     elsewhere.show();
