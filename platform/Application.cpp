@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace Platform {
 
@@ -20,6 +22,8 @@ TApplication::TApplication(int& argc, char** argv)
 TApplication::~TApplication()
 {
     m_forms.clear();
+    if (m_qtTexts)
+        QCoreApplication::removeTranslator(m_qtTexts.get());
     if (Application == this)
         Application = nullptr;
 }
@@ -27,8 +31,21 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     MapDesignFonts();
-    if (QFile::exists(QStringLiteral(":/MAINICON")))
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    if (const QIcon icon = ProgramIcon(); !icon.isNull())
+        QApplication::setWindowIcon(icon);
+
+    // The window is Italian only; Qt's menus and buttons follow it rather than
+    // the user's locale.
+    auto texts = std::make_unique<QTranslator>();
+    if (texts->load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(texts.get());
+        m_qtTexts = std::move(texts);
+    }
+}
+
+void TApplication::SetDesktopEntry(const QString& id)
+{
+    QGuiApplication::setDesktopFileName(id);
 }
 
 int TApplication::Run()
@@ -42,6 +59,17 @@ int TApplication::Run()
 QWidget* MainWindow()
 {
     return Application ? Application->MainForm() : nullptr;
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const char* name : {":/MAINICON", ":/MAINICON-48", ":/MAINICON-64"}) {
+        const QString path = QString::fromLatin1(name);
+        if (QFile::exists(path))
+            icon.addFile(path);
+    }
+    return icon;
 }
 
 QString ApplicationTitleFor(const QString& programPath)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
 
 class QApplication;
+class QTranslator;
 
 namespace Platform {
 
@@ -18,9 +20,16 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Font names of the window design mapped to installed ones, and the
-    // application icon from the resource ":/MAINICON" when there is one.
+    // Font names of the window design mapped to installed ones; the
+    // application icon from the resource ":/MAINICON" when there is one, with
+    // ":/MAINICON-48" and ":/MAINICON-64" as larger sizes when present; and
+    // Qt's own texts (context menus, standard buttons) in Italian, whatever
+    // the user's locale. A missing catalogue leaves them in English.
     void Initialize();
+
+    // Ties the running program to its desktop entry (id without ".desktop"),
+    // so the desktop can match its windows to the menu entry and icon.
+    void SetDesktopEntry(const QString& id);
 
     // Creates a form of class T into ref; the first form created is the main
     // window, shown by Run.
@@ -40,6 +49,7 @@ public:
 
 private:
     std::unique_ptr<QApplication> m_ownApp;
+    std::unique_ptr<QTranslator> m_qtTexts;
     std::vector<std::unique_ptr<QWidget>> m_forms;
     QWidget* m_mainForm = nullptr;
 };
@@ -60,5 +70,9 @@ QString ApplicationTitle();
 
 // Font substitutions that stand in for the design's Windows fonts.
 void MapDesignFonts();
+
+// The program icon from ":/MAINICON" and its larger sizes; a null icon when
+// the program carries none.
+QIcon ProgramIcon();
 
 } // namespace Platform

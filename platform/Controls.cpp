@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QtMath>
 
 #include <limits>
 
@@ -64,6 +65,12 @@ void SetBounds(QWidget* control, int left, int top, int width, int height)
     control->setGeometry(left, top, width, height);
 }
 
+void SetHint(QWidget* control, const QString& hint)
+{
+    control->setToolTip(hint);
+    control->setAccessibleDescription(hint);
+}
+
 TLabel::TLabel(QWidget* parent)
     : QLabel(parent)
 {
@@ -104,9 +111,12 @@ void TLabel::AutoSize()
 {
     // An empty caption is measured as one space, so an empty label keeps a
     // line's height and a sliver of width instead of vanishing.
-    const QFontMetrics fm(font());
+    // Rounded up, not to the nearest pixel: on a scaled screen the glyphs are
+    // placed at fractions of a pixel and a rounded-down size clips the last
+    // device pixel of a descender or an underline.
+    const QFontMetricsF fm(font(), this);
     const QString measured = text().isEmpty() ? QStringLiteral(" ") : text();
-    resize(fm.horizontalAdvance(measured), fm.lineSpacing());
+    resize(qCeil(fm.horizontalAdvance(measured)), qCeil(fm.lineSpacing()));
 }
 
 void TLabel::changeEvent(QEvent* event)

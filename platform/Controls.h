@@ -44,6 +44,10 @@ private:
 // Sets the place and size of control in its parent's logical pixels.
 void SetBounds(QWidget* control, int left, int top, int width, int height);
 
+// The hint shown when the pointer rests on control; screen readers read it
+// as the control's description.
+void SetHint(QWidget* control, const QString& hint);
+
 // A static text that sizes itself to its caption, from its top-left corner.
 // It takes no focus; a left click on it emits clicked().
 class TLabel : public QLabel {

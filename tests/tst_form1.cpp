@@ -3,11 +3,16 @@
 #include "Shell.h"
 #include "UFrmProva.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
+#include "FormDesign.h"
 #include "UiDriver.h"
 
 #include <memory>
@@ -61,6 +66,11 @@ private slots:
     void bbanCounter();
     void links_data();
     void links();
+
+    void qtTextsInItalian();
+    void accessibleNames_data();
+    void accessibleNames();
+    void computedCinIsReadOut();
 
 private:
     std::unique_ptr<TApplication> m_app;
@@ -140,50 +150,8 @@ void TstForm1::layout_data()
     QTest::addColumn<QString>("hint");
     QTest::addColumn<bool>("tabStop");
 
-    const QString noHint;
-    const QString links = QStringLiteral("Visita il nostro sito per gli aggiornamenti");
-    // Labels size themselves to their caption: their width and height come
-    // from the font, so they are compared within a few pixels.
-    QTest::newRow("LB1") << "LB1"
-                         << "label" << QRect(232, 24, 6, 20) << "" << noHint << false;
-    QTest::newRow("Label1") << "Label1"
-                            << "label" << QRect(16, 32, 17, 13) << "ABI" << noHint << false;
-    QTest::newRow("Label2") << "Label2"
-                            << "label" << QRect(16, 64, 21, 13) << "CAB" << noHint << false;
-    QTest::newRow("Label3") << "Label3"
-                            << "label" << QRect(16, 104, 53, 13) << "c/c 12 car." << noHint << false;
-    QTest::newRow("Label4") << "Label4"
-                            << "label" << QRect(264, 32, 29, 13) << "BBAN" << noHint << false;
-    QTest::newRow("Label5") << "Label5"
-                            << "label" << QRect(312, 48, 153, 13) << "CIN 1 ABI 5 CAB 5 C/C 12 = 23 " << noHint
-                            << false;
-    QTest::newRow("Label6") << "Label6"
-                            << "label" << QRect(264, 112, 25, 13) << "IBAN" << noHint << false;
-    QTest::newRow("Label7") << "Label7"
-                            << "label" << QRect(216, 152, 79, 13) << "Il nostro sito web" << links << false;
-    QTest::newRow("Label8") << "Label8"
-                            << "label" << QRect(200, 176, 111, 13) << "Contatta lo sviluppatore" << links << false;
-    QTest::newRow("E1") << "E1"
-                        << "mask" << QRect(88, 24, 121, 21) << "     "
-                        << "Inserire l'ABI (5 car.)" << true;
-    QTest::newRow("E2") << "E2"
-                        << "mask" << QRect(88, 56, 121, 21) << "     "
-                        << "Inserire il CAB (5 car.)" << true;
-    QTest::newRow("E3") << "E3"
-                        << "edit" << QRect(88, 96, 121, 21) << ""
-                        << "Inserire il C7C (12 car.)" << true;
-    QTest::newRow("Bt") << "Bt"
-                        << "button" << QRect(88, 128, 75, 25) << "Calcola CIN" << noHint << true;
-    QTest::newRow("Edit1") << "Edit1"
-                           << "edit" << QRect(312, 24, 169, 21) << ""
-                           << "Inserire il BBAN (23 car.)" << true;
-    QTest::newRow("BtCheck") << "BtCheck"
-                             << "button" << QRect(344, 72, 75, 25) << "Test BBAN" << noHint << true;
-    QTest::newRow("Edit2") << "Edit2"
-                           << "edit" << QRect(312, 104, 185, 21) << ""
-                           << "Inserire l'IBAN (27 car. per l'Italia)" << true;
-    QTest::newRow("BTCheckIBAN") << "BTCheckIBAN"
-                                 << "button" << QRect(344, 136, 75, 25) << "Test IBAN" << noHint << true;
+    for (const FormDesign::Designed& c : FormDesign::Controls())
+        QTest::newRow(qPrintable(c.name)) << c.name << c.kind << c.bounds << c.text << c.hint << c.tabStop;
 }
 
 void TstForm1::layout()
@@ -195,33 +163,16 @@ void TstForm1::layout()
     QFETCH(QString, hint);
     QFETCH(bool, tabStop);
 
-    const std::map<QString, QWidget*> controls = {
-        {"Bt", m_form->Bt},
-        {"E1", m_form->E1},
-        {"E2", m_form->E2},
-        {"E3", m_form->E3},
-        {"LB1", m_form->LB1},
-        {"Edit1", m_form->Edit1},
-        {"BtCheck", m_form->BtCheck},
-        {"Label1", m_form->Label1},
-        {"Label2", m_form->Label2},
-        {"Label3", m_form->Label3},
-        {"Label4", m_form->Label4},
-        {"Label5", m_form->Label5},
-        {"Edit2", m_form->Edit2},
-        {"Label6", m_form->Label6},
-        {"BTCheckIBAN", m_form->BTCheckIBAN},
-        {"Label7", m_form->Label7},
-        {"Label8", m_form->Label8},
-    };
-    QWidget* control = controls.at(name);
+    QWidget* control = FormDesign::Control(*m_form, name);
     QCOMPARE(control->parentWidget(), m_form.get());
     QCOMPARE(control->toolTip(), hint);
     QCOMPARE(control->focusPolicy() == Qt::StrongFocus, tabStop);
     if (kind == "label") {
         QCOMPARE(control->pos(), bounds.topLeft());
-        QVERIFY2(qAbs(control->width() - bounds.width()) <= 5, qPrintable(QString::number(control->width())));
-        QVERIFY2(qAbs(control->height() - bounds.height()) <= 3, qPrintable(QString::number(control->height())));
+        QVERIFY2(qAbs(control->width() - bounds.width()) <= FormDesign::LabelWidthSlack,
+            qPrintable(QString::number(control->width())));
+        QVERIFY2(qAbs(control->height() - bounds.height()) <= FormDesign::LabelHeightSlack,
+            qPrintable(QString::number(control->height())));
         QCOMPARE(qobject_cast<TLabel*>(control)->Caption(), text);
         QCOMPARE(control->focusPolicy(), Qt::NoFocus);
     } else {
@@ -529,6 +480,101 @@ void TstForm1::links()
     QCOMPARE(QApplication::focusWidget(), m_form->E1);
     QTest::qWait(0);
     QVERIFY(m_boxes.isEmpty());
+}
+
+void TstForm1::qtTextsInItalian()
+{
+    // Qt's own menu follows the program's language; the program's box keeps its "OK".
+    QTest::mouseClick(m_form->windowHandle(), Qt::RightButton, {}, m_form->E3->geometry().center());
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+    QStringList entries;
+    for (const QAction* action : menu->actions())
+        entries.append(action->text().remove(u'&').section(u'\t', 0, 0));
+    menu->close();
+    QVERIFY2(entries.contains(QStringLiteral("Incolla")), qPrintable(entries.join(u'|')));
+    QVERIFY(!entries.contains(QStringLiteral("Paste")));
+
+    const auto box
+        = BuildBox({BoxKind::Message, QStringLiteral("Rarerada"), QStringLiteral("Errore!!!")}, m_form.get());
+    QCOMPARE(box->button(QMessageBox::Ok)->text(), QStringLiteral("OK"));
+}
+
+void TstForm1::accessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+
+    const QString links = QStringLiteral("Visita il nostro sito per gli aggiornamenti");
+    QTest::newRow("ABI field named by its label") << "E1"
+                                                  << "ABI"
+                                                  << "Inserire l'ABI (5 car.)";
+    QTest::newRow("CAB field named by its label") << "E2"
+                                                  << "CAB"
+                                                  << "Inserire il CAB (5 car.)";
+    QTest::newRow("account field named by its counter") << "E3"
+                                                        << "c/c 12 car."
+                                                        << "Inserire il C7C (12 car.)";
+    QTest::newRow("BBAN field") << "Edit1"
+                                << "BBAN"
+                                << "Inserire il BBAN (23 car.)";
+    QTest::newRow("IBAN field") << "Edit2"
+                                << "IBAN"
+                                << "Inserire l'IBAN (27 car. per l'Italia)";
+    QTest::newRow("CIN button") << "Bt"
+                                << "Calcola CIN"
+                                << "";
+    QTest::newRow("BBAN button") << "BtCheck"
+                                 << "Test BBAN"
+                                 << "";
+    QTest::newRow("IBAN button") << "BTCheckIBAN"
+                                 << "Test IBAN"
+                                 << "";
+    QTest::newRow("computed CIN") << "LB1"
+                                  << "CIN calcolato"
+                                  << "";
+    QTest::newRow("BBAN counter") << "Label5"
+                                  << "CIN 1 ABI 5 CAB 5 C/C 12 = 23 "
+                                  << "";
+    QTest::newRow("web link") << "Label7"
+                              << "Il nostro sito web" << links;
+    QTest::newRow("e-mail link") << "Label8"
+                                 << "Contatta lo sviluppatore" << links;
+}
+
+void TstForm1::accessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(FormDesign::Control(*m_form, control));
+    QVERIFY(readOut);
+    QCOMPARE(readOut->text(QAccessible::Name), name);
+    QCOMPARE(readOut->text(QAccessible::Description), description);
+    QCOMPARE(readOut->parent()->object(), m_form.get());
+}
+
+void TstForm1::computedCinIsReadOut()
+{
+    Fill(m_form.get(), m_form->E1, QStringLiteral("05428"));
+    Fill(m_form.get(), m_form->E2, QStringLiteral("11101"));
+    Fill(m_form.get(), m_form->E3, QStringLiteral("000000123456"));
+    ClickOn(m_form->Bt);
+    QAccessibleInterface* cin = QAccessible::queryAccessibleInterface(m_form->LB1);
+    QCOMPARE(cin->text(QAccessible::Name), QStringLiteral("CIN calcolato: X"));
+    Fill(m_form.get(), m_form->E3, QStringLiteral("short"));
+    ClickOn(m_form->Bt);
+    QCOMPARE(cin->text(QAccessible::Name), QStringLiteral("CIN calcolato"));
+
+    // A box is read out with its title and message.
+    const auto box = BuildBox({BoxKind::Error, QStringLiteral("Rarerada"), QStringLiteral("Errore!!!")}, m_form.get());
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(box.get());
+    QCOMPARE(readOut->text(QAccessible::Name), QStringLiteral("Rarerada"));
+    QVERIFY2(readOut->text(QAccessible::Value).contains(QStringLiteral("Errore!!!"))
+            || readOut->text(QAccessible::Description).contains(QStringLiteral("Errore!!!")),
+        "the box's message is not read out");
 }
 
 QTEST_MAIN(TstForm1)

@@ -3,25 +3,21 @@
 # modal box, the web link reaching the user's URL handler, and a clean exit.
 # usage: x11_window_test.sh PROGRAM XCLOSE OUTPUT_DIR
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 program=$1 xclose=$2 out=$3
 caption='ZELTRONA S.p.A. - Calcolo CIN - controllo BBAN e IBAN - 1.1'
 
 work=$(mktemp -d)
-xvfb_pid='' app_pid=''
+XVFB_PID='' app_pid=''
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Our own X server on the first free display.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" || fail "no X server"
 
 # A desktop of our own whose https handler only records what it is given.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
@@ -46,13 +42,6 @@ printf '[Default Applications]\nx-scheme-handler/https=recorder.desktop\n' >"$XD
 "$program" 2>"$work/program.log" &
 app_pid=$!
 
-wait_for() { # seconds command...
-    local tries=$(( $1 * 10 )); shift
-    for _ in $(seq "$tries"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    return 1
-}
-find_window() { xdotool search --onlyvisible --name "^$(printf '%s' "$1" | sed 's/[.]/\\./g')\$" | head -n1; }
-
 wait_for 20 find_window "$caption" || fail "no window titled '$caption'"
 wid=$(find_window "$caption")
 [ "$(xdotool getwindowname "$wid")" = "$caption" ] || fail "caption is '$(xdotool getwindowname "$wid")'"
@@ -60,7 +49,7 @@ geometry=$(xwininfo -id "$wid")
 width=$(awk '/Width:/ {print $2}' <<<"$geometry")
 height=$(awk '/Height:/ {print $2}' <<<"$geometry")
 [ "$width" = 506 ] && [ "$height" = 206 ] || fail "client area is ${width}x${height}, not 506x206"
-xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window has no 32x32 icon"
+xprop -id "$wid" _NET_WM_ICON | grep -c 'Icon (32 x 32)' >/dev/null || fail "the window has no 32x32 icon"
 
 xdotool windowfocus --sync "$wid"
 sleep 0.3
@@ -82,7 +71,7 @@ diff_pixels=$(compare -metric AE "$work/e1-before.png" "$work/e1-after.png" null
 xdotool key shift+Tab 1 2 Tab
 wait_for 10 find_window Rarerada || fail "no box titled 'Rarerada' after Tab from a half-filled E1"
 box=$(find_window Rarerada)
-xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL || fail "the box is not modal"
+xprop -id "$box" _NET_WM_STATE | grep -c _NET_WM_STATE_MODAL >/dev/null || fail "the box is not modal"
 import -window "$box" "$out/rarerada-exit-check.png"
 xdotool windowfocus --sync "$box" key Return
 wait_for 10 sh -c "! xwininfo -id $box | grep -q IsViewable" || fail "the box did not close on Enter"

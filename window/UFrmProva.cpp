@@ -22,6 +22,14 @@ constexpr int BbanLength = 23;
 
 const QString CodeMask = QStringLiteral("00000;1;_");
 
+// LB1 has no caption beside it, and a label's text is read out only as its
+// name: the name carries the letter.
+QString CinReadOut(const QString& cin)
+{
+    const QString name = QStringLiteral("CIN calcolato");
+    return cin.isEmpty() ? name : name + QStringLiteral(": ") + cin;
+}
+
 } // namespace
 
 using namespace Platform;
@@ -65,7 +73,7 @@ TForm1::TForm1(QWidget* parent)
     const QString updatesHint = QStringLiteral("Visita il nostro sito per gli aggiornamenti");
     for (TLabel* link : {Label7, Label8}) {
         link->SetLinkStyle(11);
-        link->setToolTip(updatesHint);
+        SetHint(link, updatesHint);
     }
     caption(Label7, 216, 152, QStringLiteral("Il nostro sito web"));
     caption(Label8, 200, 176, QStringLiteral("Contatta lo sviluppatore"));
@@ -73,18 +81,26 @@ TForm1::TForm1(QWidget* parent)
     for (TMaskEdit* code : {E1, E2})
         code->SetEditMask(CodeMask);
     SetBounds(E1, 88, 24, 121, 21);
-    E1->setToolTip(QStringLiteral("Inserire l'ABI (5 car.)"));
+    SetHint(E1, QStringLiteral("Inserire l'ABI (5 car.)"));
     SetBounds(E2, 88, 56, 121, 21);
-    E2->setToolTip(QStringLiteral("Inserire il CAB (5 car.)"));
+    SetHint(E2, QStringLiteral("Inserire il CAB (5 car.)"));
     SetBounds(E3, 88, 96, 121, 21);
-    E3->setToolTip(QStringLiteral("Inserire il C7C (12 car.)"));
+    SetHint(E3, QStringLiteral("Inserire il C7C (12 car.)"));
     SetBounds(Bt, 88, 128, 75, 25);
     SetBounds(Edit1, 312, 24, 169, 21);
-    Edit1->setToolTip(QStringLiteral("Inserire il BBAN (23 car.)"));
+    SetHint(Edit1, QStringLiteral("Inserire il BBAN (23 car.)"));
     SetBounds(BtCheck, 344, 72, 75, 25);
     SetBounds(Edit2, 312, 104, 185, 21);
-    Edit2->setToolTip(QStringLiteral("Inserire l'IBAN (27 car. per l'Italia)"));
+    SetHint(Edit2, QStringLiteral("Inserire l'IBAN (27 car. per l'Italia)"));
     SetBounds(BTCheckIBAN, 344, 136, 75, 25);
+
+    // Each field is read out with its caption; LB1 has no caption of its own.
+    Label1->setBuddy(E1);
+    Label2->setBuddy(E2);
+    Label3->setBuddy(E3);
+    Label4->setBuddy(Edit1);
+    Label6->setBuddy(Edit2);
+    LB1->setAccessibleName(CinReadOut({}));
 
     const QList<QWidget*> tabOrder = {E1, E2, E3, Bt, Edit1, BtCheck, Edit2, BTCheckIBAN};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
@@ -105,7 +121,9 @@ void TForm1::BtClick(QObject*)
     const std::string account = ToAnsi(E3->Text());
     const int cab = StrToInt(E2->Text());
     const int abi = StrToInt(E1->Text());
-    LB1->SetCaption(FromAnsi(BkUtils::ComputeCIN(abi, cab, account)));
+    const QString cin = FromAnsi(BkUtils::ComputeCIN(abi, cab, account));
+    LB1->SetCaption(cin);
+    LB1->setAccessibleName(CinReadOut(cin));
 }
 
 void TForm1::BtCheckClick(QObject*)

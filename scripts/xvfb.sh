@@ -1,0 +1,35 @@
+# Sourced by the X11 tests and the screenshot script: a private X server and
+# helpers to wait for windows on it.
+
+# usage: start_xvfb WORK_DIR
+# Starts Xvfb (1280x1024, 24 bits) on the first free display, exports DISPLAY
+# and sets XVFB_PID; the caller kills it. Fails when no server comes up.
+start_xvfb() {
+    local work=$1
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    XVFB_PID=$!
+    local _
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    if [ ! -s "$work/display" ]; then
+        echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2
+        return 1
+    fi
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# usage: wait_for SECONDS COMMAND...
+# Runs COMMAND every tenth of a second until it succeeds; fails after SECONDS.
+wait_for() {
+    local tries=$(($1 * 10)) _
+    shift
+    for _ in $(seq "$tries"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+
+# usage: find_window TITLE
+# Prints the id of a visible window whose title is exactly TITLE; fails when none is.
+find_window() {
+    local id
+    id=$(xdotool search --onlyvisible --name "^$(printf '%s' "$1" | sed 's/[.]/\\./g')\$" | head -n1)
+    [ -n "$id" ] && echo "$id"
+}
