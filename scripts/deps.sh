@@ -21,6 +21,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-
 # What running the tests needs on top: a real X server and the tools that drive it,
 # and the validators of the menu entry and the AppStream file.
 TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream)
+# The second test build: clang with its sanitizer and libFuzzer runtimes.
+SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 
 # usage: configure_and_build BUILD_DIR [CMAKE_ARGS...]
 configure_and_build() {

@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: once as
+# built for use (build/), then all of it again with AddressSanitizer,
+# UndefinedBehaviorSanitizer and leak detection, together with the fuzz
+# targets (build-asan/, with clang).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/deps.sh"
-install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
+jobs=$(nproc)
+
 configure_and_build "$ROOT/build"
-ctest --test-dir "$ROOT/build" --output-on-failure --parallel "$(nproc)"
+ctest --test-dir "$ROOT/build" --output-on-failure --parallel "$jobs"
+
+CC=clang CXX=clang++ configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DRARERADA_FUZZ=ON \
+    -DRARERADA_BENCHMARKS=OFF
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
+ctest --test-dir "$ROOT/build-asan" --output-on-failure --parallel "$jobs"

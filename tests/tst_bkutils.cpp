@@ -1,4 +1,5 @@
 #include "BkUtils.h"
+#include "Textbook.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +18,6 @@ const std::string ExampleAccount = "000000123456";
 const std::string ExampleBban = "X0542811101000000123456";
 const std::string ExampleIban = "IT60" + ExampleBban;
 
-// Remainder 97 of text + country + "00", the textbook way, for building
-// check digits independently of the code under test.
-int Remainder97(const std::string& digitsAndLetters)
-{
-    int r = 0;
-    for (char c : digitsAndLetters) {
-        if (c >= '0' && c <= '9') {
-            r = (r * 10 + (c - '0')) % 97;
-        } else {
-            const int v = c - 'A' + 10;
-            r = (r * 10 + v / 10) % 97;
-            r = (r * 10 + v % 10) % 97;
-        }
-    }
-    return r;
-}
-
-std::string CheckDigitsFor(const std::string& country, const std::string& rest)
-{
-    const int cd = 98 - Remainder97(rest + country + "00");
-    return std::string {char('0' + cd / 10), char('0' + cd % 10)};
-}
 
 struct CinCase {
     const char* name;
@@ -222,7 +201,7 @@ TEST(CheckIban, CheckDigitsOutside02To98AreRefusedEvenWithRemainderOne)
             char account[13];
             std::snprintf(account, sizeof account, "%012d", n);
             const std::string bban = ComputeCIN(5428, 11101, account) + "0542811101" + account;
-            if (CheckDigitsFor("IT", bban) != real)
+            if (Textbook::IbanCheckDigits("IT", bban) != real)
                 continue;
             found = true;
             EXPECT_TRUE(CheckIBAN("IT" + real + bban, {})) << bban;
@@ -237,16 +216,16 @@ TEST(CheckIban, EveryCharacterCountsPastPosition103)
     // The first 99 characters after the check digits give remainder 1 on
     // their own; what follows them must still be counted.
     const std::string head(99, '7');
-    const std::string cd = CheckDigitsFor("IT", head);
-    ASSERT_EQ(Remainder97(head + "IT" + cd), 1);
+    const std::string cd = Textbook::IbanCheckDigits("IT", head);
+    ASSERT_EQ(Textbook::Remainder97(head + "IT" + cd), 1);
     EXPECT_TRUE(CheckIBAN("IT" + cd + head, {}));
     const std::string longer = "IT" + cd + head + "1234567";
-    ASSERT_NE(Remainder97(longer.substr(4) + longer.substr(0, 4)), 1);
+    ASSERT_NE(Textbook::Remainder97(longer.substr(4) + longer.substr(0, 4)), 1);
     EXPECT_FALSE(CheckIBAN(longer, {}));
 
     const std::string tail = "123";
     const std::string whole = head + tail;
-    const std::string cdWhole = CheckDigitsFor("IT", whole);
+    const std::string cdWhole = Textbook::IbanCheckDigits("IT", whole);
     EXPECT_TRUE(CheckIBAN("IT" + cdWhole + whole, {}));
     EXPECT_FALSE(CheckIBAN("IT" + cdWhole + whole + "-", {}));
 }
@@ -261,11 +240,11 @@ TEST(CheckIban, AgreesWithTheTextbookRemainderAtEveryLength)
     std::string body;
     for (int length = 1; length <= 140; ++length) {
         body += (length % 3 == 0) ? char('A' + length % 26) : char('0' + length % 10);
-        const std::string iban = "DE" + CheckDigitsFor("DE", body) + body;
+        const std::string iban = "DE" + Textbook::IbanCheckDigits("DE", body) + body;
         EXPECT_TRUE(CheckIBAN(iban, {})) << iban;
         std::string typo = iban;
         typo[4] = typo[4] == '1' ? '2' : '1';
-        EXPECT_EQ(CheckIBAN(typo, {}), Remainder97(typo.substr(4) + typo.substr(0, 4)) == 1) << typo;
+        EXPECT_EQ(CheckIBAN(typo, {}), Textbook::Remainder97(typo.substr(4) + typo.substr(0, 4)) == 1) << typo;
     }
 }
 

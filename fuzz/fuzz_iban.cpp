@@ -1,0 +1,70 @@
+// CheckIBAN on any bytes: the textbook verdict; the same verdict with and
+// without a warning callback and for the text in lower case; the warning at
+// most once, with its fixed text, exactly when the country and length are not
+// in the table; nothing read past the text.
+#include "BkUtils.h"
+#include "Require.h"
+#include "Textbook.h"
+
+#include <cstdint>
+
+namespace {
+
+struct Outcome {
+    bool valid;
+    int warnings;
+};
+
+Outcome Judge(const std::string& iban)
+{
+    int warnings = 0;
+    const bool valid = BkUtils::CheckIBAN(iban, [&](const std::string& text) {
+        ++warnings;
+        Require(text == BkUtils::IbanWarning, "the warning's own text", iban);
+    });
+    return {valid, warnings};
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+char Upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool InTable(const std::string& iban)
+{
+    if (iban.size() < 2)
+        return false;
+    for (const BkUtils::IbanLength& row : BkUtils::IbanLengthTable)
+        if (row.length == iban.size() && row.country[0] == Upper(iban[0]) && row.country[1] == Upper(iban[1]))
+            return true;
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string iban(reinterpret_cast<const char*>(data), size);
+    const Outcome outcome = Judge(iban);
+
+    Require(outcome.warnings <= 1, "at most one warning", iban);
+    Require((outcome.warnings == 1) == !InTable(iban), "a warning exactly outside the table", iban);
+    Require(outcome.valid == Textbook::IbanIsValid(iban), "the textbook verdict", iban);
+    Require(BkUtils::CheckIBAN(iban, {}) == outcome.valid, "the same verdict without a callback", iban);
+
+    const Outcome lower = Judge(Lower(iban));
+    Require(lower.valid == outcome.valid && lower.warnings == outcome.warnings, "lower case judged alike", iban);
+
+    std::string padded = iban + "IT60X0542811101000000123456";
+    padded.resize(iban.size());
+    Require(BkUtils::CheckIBAN(padded, {}) == outcome.valid, "bytes after the text change nothing", iban);
+    return 0;
+}
