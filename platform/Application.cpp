@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QTranslator>
 
 namespace Platform {
@@ -66,8 +67,10 @@ QIcon ProgramIcon()
     QIcon icon;
     for (const char* name : {":/MAINICON", ":/MAINICON-48", ":/MAINICON-64"}) {
         const QString path = QString::fromLatin1(name);
+        // The format named, or the reader would probe every image plugin,
+        // the resource names having no suffix.
         if (QFile::exists(path))
-            icon.addFile(path);
+            icon.addPixmap(QPixmap(path, "PNG"));
     }
     return icon;
 }

@@ -20,6 +20,12 @@ TForm::TForm(QWidget* parent)
     setAutoFillBackground(true);
 }
 
+TForm::TForm(const QString& fontFamily, int pixelHeight, QWidget* parent)
+    : TForm(parent)
+{
+    SetFontFace(fontFamily, pixelHeight);
+}
+
 void TForm::SetCaption(const QString& caption)
 {
     setWindowTitle(caption);
@@ -32,7 +38,9 @@ void TForm::SetClientSize(int width, int height)
 
 void TForm::SetFontFace(const QString& family, int pixelHeight)
 {
-    QFont f(family);
+    // Resolved here rather than by the font database, which would first look
+    // for the design's font, in vain, at every font load.
+    QFont f(QFont::substitute(family));
     f.setPixelSize(pixelHeight);
     f.setBold(false);
     f.setItalic(false);

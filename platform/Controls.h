@@ -14,6 +14,9 @@ class TForm : public QWidget {
     Q_OBJECT
 public:
     explicit TForm(QWidget* parent = nullptr);
+    // A form whose font (as SetFontFace) is set before any control is made,
+    // so that the controls are measured with it from the start.
+    TForm(const QString& fontFamily, int pixelHeight, QWidget* parent = nullptr);
 
     // The title bar text, exactly as given.
     void SetCaption(const QString& caption);
@@ -21,8 +24,9 @@ public:
 
     void SetClientSize(int width, int height);
 
-    // "MS Sans Serif"-style font of the given pixel height, used by every
-    // control that does not set its own.
+    // The font of the given family (after the substitutions of
+    // MapDesignFonts) and pixel height, used by every control that does not
+    // set its own.
     void SetFontFace(const QString& family, int pixelHeight);
 
     // The control that gets the focus when the window opens.

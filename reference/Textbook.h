@@ -55,8 +55,8 @@ inline std::string IbanCheckDigits(const std::string& country, const std::string
 // ("0"-"9" and "A"-"Z" both count 0-9, 0-25), the sum modulo 26 as a letter.
 inline char Cin(const std::string& body)
 {
-    static const int odd[26] = {1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18, 20, 11, 3, 6, 8, 12, 14, 16, 10, 22,
-        25, 24, 23};
+    static const int odd[26]
+        = {1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18, 20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23};
     int sum = 0;
     for (std::size_t i = 0; i < body.size(); ++i) {
         const char c = body[i];

@@ -17,7 +17,7 @@ install_missing() {
 # (The tests are configured with the program, so their build needs come too.)
 # (qt6-translations-l10n: Qt's own menus and buttons in Italian.)
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-liberation
-                qt6-translations-l10n libgtest-dev libbenchmark-dev libx11-dev xdg-utils)
+                qt6-translations-l10n libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev xdg-utils)
 # What running the tests needs on top: a real X server and the tools that drive it,
 # and the validators of the menu entry and the AppStream file.
 TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream)

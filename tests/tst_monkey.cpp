@@ -79,8 +79,8 @@ void TstMonkey::initTestCase()
 
 QString TstMonkey::RandomText()
 {
-    static const QStringList pieces = {"0", "1", "5", "9", "A", "X", "Z", "a", "z", " ", "\t", "\n", "-", "/", "à",
-        "€", QString::fromUtf8("\xF0\x9F\x98\x80"), QString(QChar(0)), "IT60", "05428", "000000123456"};
+    static const QStringList pieces = {"0", "1", "5", "9", "A", "X", "Z", "a", "z", " ", "\t", "\n", "-", "/", "à", "€",
+        QString::fromUtf8("\xF0\x9F\x98\x80"), QString(QChar(0)), "IT60", "05428", "000000123456"};
     QString text;
     const int count = std::uniform_int_distribution<int>(0, 8)(m_random);
     for (int i = 0; i < count; ++i)
@@ -160,8 +160,9 @@ QString TstMonkey::BrokenRule(const QString& lb1Before, bool clicked) const
     const QString account = QStringLiteral("c/c %1 car.").arg(12 - characters(m_form->E3->Text()));
     if (m_form->Label3->Caption() != account)
         return QStringLiteral("Label3 reads \"%1\", not \"%2\"").arg(m_form->Label3->Caption(), account);
-    const QString bban = m_bbanEdited ? QStringLiteral("CIN 1 ABI 5 CAB 5 C/C 12 = %1").arg(23 - characters(m_form->Edit1->Text()))
-                                      : DesignedBbanCounter;
+    const QString bban = m_bbanEdited
+        ? QStringLiteral("CIN 1 ABI 5 CAB 5 C/C 12 = %1").arg(23 - characters(m_form->Edit1->Text()))
+        : DesignedBbanCounter;
     if (m_form->Label5->Caption() != bban)
         return QStringLiteral("Label5 reads \"%1\", not \"%2\"").arg(m_form->Label5->Caption(), bban);
 
@@ -172,11 +173,11 @@ QString TstMonkey::BrokenRule(const QString& lb1Before, bool clicked) const
     if (cin != expected)
         return QStringLiteral("LB1 reads \"%1\", not \"%2\"").arg(cin, expected);
 
-    const QList<QWidget*> focusable = {m_form->E1, m_form->E2, m_form->E3, m_form->Bt, m_form->Edit1,
-        m_form->BtCheck, m_form->Edit2, m_form->BTCheckIBAN};
+    const QList<QWidget*> focusable = {m_form->E1, m_form->E2, m_form->E3, m_form->Bt, m_form->Edit1, m_form->BtCheck,
+        m_form->Edit2, m_form->BTCheckIBAN};
     if (!focusable.contains(QApplication::focusWidget()))
-        return QStringLiteral("the focus is on %1").arg(
-            QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        return QStringLiteral("the focus is on %1")
+            .arg(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 
     for (const ShellRequest& request : m_shell)
         if (request.target != WebSite && request.target != Contact)
@@ -201,9 +202,8 @@ void TstMonkey::randomEventsKeepTheRules()
     m_form = std::make_unique<TForm1>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    connect(m_form->Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_bbanEdited = m_bbanEdited || !text.isEmpty();
-    });
+    connect(m_form->Edit1, &QLineEdit::textChanged, this,
+        [this](const QString& text) { m_bbanEdited = m_bbanEdited || !text.isEmpty(); });
     bool clicked = false;
     connect(m_form->Bt, &QPushButton::clicked, this, [&clicked] { clicked = true; });
 

@@ -35,7 +35,7 @@ QString CinReadOut(const QString& cin)
 using namespace Platform;
 
 TForm1::TForm1(QWidget* parent)
-    : TForm(parent)
+    : TForm(QStringLiteral("MS Sans Serif"), 11, parent)
     , Bt(new TButton(QStringLiteral("Calcola CIN"), this))
     , E1(new TMaskEdit(this))
     , E2(new TMaskEdit(this))
@@ -55,7 +55,6 @@ TForm1::TForm1(QWidget* parent)
     , Label8(new TLabel(this))
 {
     SetCaption(QStringLiteral("ZELTRONA S.p.A. - Calcolo CIN - controllo BBAN e IBAN - 1.1"));
-    SetFontFace(QStringLiteral("MS Sans Serif"), 11);
     SetClientSize(506, 206);
 
     LB1->SetBold(16);
