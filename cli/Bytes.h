@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Whole-line byte tests, eight bytes at a time: on a list of millions of
+// lines these run for every line and must cost next to nothing.
+namespace Bytes {
+
+inline constexpr std::uint64_t Ones = 0x0101010101010101ull;
+inline constexpr std::uint64_t Highs = 0x8080808080808080ull;
+
+// Nonzero when a byte of w is below n (n at most 128).
+constexpr std::uint64_t AnyBelow(std::uint64_t w, unsigned n)
+{
+    return (w - Ones * n) & ~w & Highs;
+}
+
+constexpr std::uint64_t AnyEqual(std::uint64_t w, unsigned char c)
+{
+    return AnyBelow(w ^ (Ones * c), 1);
+}
+
+// What one pass over a line tells: whether every byte is below 128, and
+// whether none is one that a tab-separated line cannot hold as it is (below
+// 32, a backslash, 127).
+struct Kinds {
+    bool ascii;
+    bool plain;
+};
+
+inline Kinds Scan(std::string_view text)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: any byte from 128 up, below 32, a backslash or
+    // 127 sends the line to the exact test below.
+    if (text.size() >= 16) {
+        const auto suspect = [](const char* p) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)); // signed: 128 and up too
+            const __m128i odd
+                = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f)));
+            return _mm_movemask_epi8(_mm_or_si128(low, odd));
+        };
+        int found = 0;
+        std::size_t i = 0;
+        for (; i + 16 <= text.size(); i += 16)
+            found |= suspect(text.data() + i);
+        found |= suspect(text.data() + text.size() - 16);
+        if (found == 0)
+            return {true, true};
+    }
+#endif
+    const auto special = [](std::uint64_t w) { return AnyBelow(w, 0x20) | AnyEqual(w, '\\') | AnyEqual(w, 0x7f); };
+    const std::size_t n = text.size();
+    if (n < 8) {
+        bool ascii = true, plain = true;
+        for (const char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            ascii = ascii && c < 0x80;
+            plain = plain && c >= 0x20 && c != '\\' && c != 0x7f;
+        }
+        return {ascii, plain};
+    }
+    std::uint64_t high = 0, found = 0, w;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&w, text.data() + i, 8);
+        high |= w;
+        found |= special(w);
+    }
+    // The last, partial word read again as the final eight bytes.
+    std::memcpy(&w, text.data() + n - 8, 8);
+    high |= w;
+    found |= special(w);
+    return {(high & Highs) == 0, found == 0};
+}
+
+} // namespace Bytes

@@ -1,0 +1,246 @@
+#include "Judge.h"
+
+#include "BkUtils.h"
+#include "Bytes.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsCapital(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+char Upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+void AddNote(std::string& note, std::string_view text)
+{
+    if (!note.empty())
+        note += "; ";
+    note += text;
+}
+
+void AddNumber(std::string& note, std::size_t n)
+{
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%zu", n);
+    note.append(digits, static_cast<std::size_t>(length));
+}
+
+// Adds to note why CheckIBAN refused text: the first rule it breaks.
+void AddIbanReason(const std::string& text, std::string& note)
+{
+    if (text.empty())
+        return AddNote(note, "riga vuota");
+    if (text.size() < 4) {
+        AddNote(note, "troppo corto (");
+        AddNumber(note, text.size());
+        note += " caratteri)";
+        return;
+    }
+    if (!IsCapital(Upper(text[0])) || !IsCapital(Upper(text[1])))
+        return AddNote(note, "non comincia con la sigla di un paese");
+    if (!IsDigit(text[2]) || !IsDigit(text[3]))
+        return AddNote(note, "le cifre di controllo non sono cifre");
+    for (std::size_t i = 4; i < text.size(); ++i) {
+        const char c = Upper(text[i]);
+        if (!IsDigit(c) && !IsCapital(c)) {
+            AddNote(note, c == ' ' ? "spazio alla posizione " : "carattere non ammesso alla posizione ");
+            AddNumber(note, i + 1);
+            return;
+        }
+    }
+    const int check = (text[2] - '0') * 10 + (text[3] - '0');
+    if (check < 2 || check > 98)
+        return AddNote(note, "cifre di controllo impossibili (00, 01 o 99)");
+    AddNote(note, "cifre di controllo errate");
+}
+
+std::string AccountReason(const std::string& account)
+{
+    for (const char c : account)
+        if (!IsDigit(c) && !IsCapital(c))
+            return "il conto deve avere solo cifre e lettere maiuscole";
+    return "il conto deve avere 12 caratteri, ne ha " + std::to_string(account.size());
+}
+
+std::string BbanReason(const std::string& text)
+{
+    if (text.empty())
+        return "riga vuota";
+    if (text.size() != 23)
+        return "ha " + std::to_string(text.size()) + " caratteri invece di 23";
+    if (!IsCapital(text[0]))
+        return "il CIN deve essere una lettera maiuscola";
+    for (std::size_t i = 1; i < 11; ++i)
+        if (!IsDigit(text[i]))
+            return "ABI e CAB devono essere 10 cifre";
+    const std::string account = text.substr(11);
+    const std::string cin = BkUtils::ComputeCIN(std::stoi(text.substr(1, 5)), std::stoi(text.substr(6, 5)), account);
+    if (cin.empty())
+        return AccountReason(account);
+    return "CIN errato: per questi codici il CIN è " + cin;
+}
+
+// A code of 1 to 5 digits as its number; -1 for anything else.
+int Code(std::string_view digits)
+{
+    if (digits.empty() || digits.size() > 5)
+        return -1;
+    int value = 0;
+    for (const char c : digits) {
+        if (!IsDigit(c))
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::string FiveDigits(int code)
+{
+    std::string s = std::to_string(code);
+    return std::string(5 - s.size(), '0') + s;
+}
+
+int ValueOf(char c, int& digits)
+{
+    if (IsDigit(c)) {
+        digits = 1;
+        return c - '0';
+    }
+    digits = 2;
+    return c - 'A' + 10;
+}
+
+} // namespace
+
+void AsTyped(std::string_view bytes, std::string& text)
+{
+    AsTyped(bytes, text, Bytes::Scan(bytes).ascii);
+}
+
+void AsTyped(std::string_view bytes, std::string& text, bool ascii)
+{
+    if (ascii) {
+        // resize, not assign: lines of a list mostly have the same length,
+        // and then nothing but the copy is left to do.
+        text.resize(bytes.size());
+        if (!bytes.empty())
+            std::memcpy(text.data(), bytes.data(), bytes.size());
+        return;
+    }
+    text.clear();
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        int extra = 0;
+        char32_t code = 0;
+        if (b < 0x80) {
+            code = b;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+            code = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            code = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            code = b & 0x07;
+        } else {
+            text += '?';
+            ++i;
+            continue;
+        }
+        bool valid = i + static_cast<std::size_t>(extra) < bytes.size();
+        for (int k = 1; valid && k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if (valid && extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
+            valid = false;
+        if (valid && extra == 3 && (code < 0x10000 || code > 0x10FFFF))
+            valid = false;
+        if (!valid) {
+            text += '?';
+            ++i;
+            continue;
+        }
+        text += code < 0x100 ? static_cast<char>(code) : '?';
+        i += 1 + static_cast<std::size_t>(extra);
+    }
+}
+
+Judge::Judge()
+    : m_warn([this](const std::string&) { m_warned = true; })
+{
+}
+
+void Judge::Iban(const std::string& text, Verdict& verdict)
+{
+    m_warned = false;
+    verdict.correct = BkUtils::CheckIBAN(text, m_warn);
+    verdict.warned = m_warned;
+    verdict.note.clear();
+    if (verdict.warned)
+        verdict.note = BkUtils::IbanWarning;
+    if (!verdict.correct)
+        AddIbanReason(text, verdict.note);
+}
+
+void Judge::Bban(const std::string& text, Verdict& verdict)
+{
+    verdict.correct = BkUtils::CheckBBAN(text);
+    verdict.warned = false;
+    verdict.note.clear();
+    if (!verdict.correct)
+        verdict.note = BbanReason(text);
+}
+
+void Judge::Cin(std::string_view abi, std::string_view cab, const std::string& account, bool compose, Verdict& verdict)
+{
+    verdict.warned = false;
+    verdict.note.clear();
+    verdict.cin.clear();
+    verdict.iban.clear();
+    const int abiCode = Code(abi);
+    const int cabCode = Code(cab);
+    if (abiCode < 0)
+        AddNote(verdict.note, "l'ABI deve avere da 1 a 5 cifre");
+    if (cabCode < 0)
+        AddNote(verdict.note, "il CAB deve avere da 1 a 5 cifre");
+    if (verdict.note.empty()) {
+        verdict.cin = BkUtils::ComputeCIN(abiCode, cabCode, account);
+        if (verdict.cin.empty())
+            verdict.note = AccountReason(account);
+    }
+    verdict.correct = !verdict.cin.empty();
+    if (verdict.correct && compose) {
+        const std::string bban = verdict.cin + FiveDigits(abiCode) + FiveDigits(cabCode) + account;
+        verdict.iban = "IT" + ItalianCheckDigits(bban) + bban;
+    }
+}
+
+std::string ItalianCheckDigits(const std::string& bban)
+{
+    // Remainder of bban + "IT00" with letters as two digits each; the check
+    // digits are 98 minus it.
+    int remainder = 0;
+    for (const char c : bban + "IT00") {
+        int digits = 0;
+        const int value = ValueOf(c, digits);
+        remainder = (remainder * (digits == 1 ? 10 : 100) + value) % 97;
+    }
+    const int check = 98 - remainder;
+    return {static_cast<char>('0' + check / 10), static_cast<char>('0' + check % 10)};
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The verdict on one line's text, with the BkUtils routines deciding and
+// these functions only saying why. Reasons and notes are Italian.
+struct Verdict {
+    bool correct = false;
+    bool warned = false;
+    std::string note; // the warning and/or the reason; empty when there is nothing to say
+    std::string cin; // cin only: the letter, when there is one
+    std::string iban; // cin --iban only: the Italian IBAN made of the coordinates
+};
+
+// The text as the window's fields pass it on: every UTF-8 character becomes
+// one byte, its code when below 256 and "?" otherwise, and each byte that is
+// not valid UTF-8 becomes "?". Pure ASCII is copied unchanged.
+// ascii: what Bytes::Scan said of bytes, when it has been asked already.
+void AsTyped(std::string_view bytes, std::string& text);
+void AsTyped(std::string_view bytes, std::string& text, bool ascii);
+
+class Judge {
+public:
+    Judge();
+
+    // As "Test IBAN": CheckIBAN's warning, then its verdict.
+    void Iban(const std::string& text, Verdict& verdict);
+    // As "Test BBAN": CheckBBAN's verdict.
+    void Bban(const std::string& text, Verdict& verdict);
+    // The CIN of ABI, CAB (1 to 5 digits, padded with zeros) and account
+    // (taken as it stands); with compose, also the IBAN. Correct when there
+    // is a CIN.
+    void Cin(std::string_view abi, std::string_view cab, const std::string& account, bool compose, Verdict& verdict);
+
+private:
+    std::function<void(const std::string&)> m_warn;
+    bool m_warned = false;
+};
+
+// The two check digits that give "IT" + digits + bban remainder 1.
+std::string ItalianCheckDigits(const std::string& bban);

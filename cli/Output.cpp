@@ -1,0 +1,93 @@
+#include "Output.h"
+
+#include "Bytes.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t BufferSize = 1 << 20;
+}
+
+void AppendEscaped(std::string& out, std::string_view text)
+{
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '\\' && c != 0x7f)
+            continue;
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
+        if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    out.append(text.substr(plain));
+}
+
+Output::Output(int fd)
+    : m_fd(fd)
+    , m_data(new char[BufferSize])
+    , m_capacity(BufferSize)
+{
+}
+
+Output::~Output()
+{
+    Flush();
+}
+
+void Output::PutNumber(unsigned long long n)
+{
+    char digits[20];
+    std::size_t count = 0;
+    do {
+        digits[sizeof digits - 1 - count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    Put(std::string_view(digits + sizeof digits - count, count));
+}
+
+void Output::PutEscaped(std::string_view text)
+{
+    PutEscaped(text, Bytes::Scan(text).plain);
+}
+
+void Output::PutEscapes(std::string_view text)
+{
+    m_escaped.clear();
+    AppendEscaped(m_escaped, text);
+    Put(m_escaped);
+}
+
+bool Output::MakeRoom(std::size_t size)
+{
+    if (!Flush())
+        return false;
+    if (size > m_capacity) {
+        m_data.reset(new char[size]);
+        m_capacity = size;
+    }
+    return true;
+}
+
+bool Output::Flush()
+{
+    std::size_t done = 0;
+    while (m_error == 0 && done < m_used) {
+        const ssize_t n = write(m_fd, m_data.get() + done, m_used - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            m_error = errno;
+    }
+    m_used = 0;
+    return m_error == 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// text with what would break a tab-separated line written as escapes:
+// "\t" for a tab, "\\" for a backslash, "\xHH" for other bytes below 32
+// and for 127, appended to out. Bytes from 128 up are copied as they are.
+void AppendEscaped(std::string& out, std::string_view text);
+
+// Standard output in large blocks. A failed write is kept (Error) and ends
+// all further output.
+class Output {
+public:
+    explicit Output(int fd);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Inline and without bounds checks of a std::string: they run a few
+    // times for each of millions of lines.
+    void Put(std::string_view text)
+    {
+        if (text.size() > Room() && !MakeRoom(text.size()))
+            return;
+        std::memcpy(m_data.get() + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
+    void Put(char c)
+    {
+        if (Room() == 0 && !MakeRoom(1))
+            return;
+        m_data[m_used++] = c;
+    }
+    void PutNumber(unsigned long long n);
+    // text as AppendEscaped writes it; plain: Bytes::Scan found nothing to
+    // escape in it.
+    void PutEscaped(std::string_view text);
+    void PutEscaped(std::string_view text, bool plain)
+    {
+        if (plain)
+            Put(text);
+        else
+            PutEscapes(text);
+    }
+    bool Flush();
+    int Error() const { return m_error; }
+
+private:
+    std::size_t Room() const { return m_capacity - m_used; }
+    // Flushes, and grows the buffer for a text larger than it; false after a
+    // write error.
+    bool MakeRoom(std::size_t size);
+    void PutEscapes(std::string_view text);
+
+    int m_fd;
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_capacity;
+    std::size_t m_used = 0;
+    std::string m_escaped;
+    int m_error = 0;
+};
