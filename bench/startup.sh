@@ -15,12 +15,7 @@ for f in "$program" "$reference" "$firstframe"; do
 done
 
 work=$(mktemp -d)
-XVFB_PID=''
-cleanup() {
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+clean_up_on_exit "$work"
 start_xvfb "$work"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"

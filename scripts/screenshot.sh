@@ -10,19 +10,13 @@ install_missing "${BUILD_PACKAGES[@]}" xvfb xauth xdotool imagemagick
 configure_and_build "$ROOT/build" >/dev/null
 
 work=$(mktemp -d)
-XVFB_PID='' app_pid=''
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+clean_up_on_exit "$work"
 start_xvfb "$work"
 export HOME="$work" XDG_RUNTIME_DIR="$work"
 unset QT_QPA_PLATFORM
 
 "$ROOT/build/RarErada" &
-app_pid=$!
+APP_PID=$!
 caption='ZELTRONA S.p.A. - Calcolo CIN - controllo BBAN e IBAN - 1.1'
 wait_for 20 find_window "$caption" || { echo "the window did not appear" >&2; exit 1; }
 wid=$(find_window "$caption")

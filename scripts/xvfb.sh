@@ -1,9 +1,17 @@
 # Sourced by the X11 tests and the screenshot script: a private X server and
 # helpers to wait for windows on it.
 
+# usage: clean_up_on_exit WORK_DIR
+# On exit, kills the program whose pid is in APP_PID and the X server of
+# start_xvfb, and removes WORK_DIR. Both pids start empty.
+clean_up_on_exit() {
+    CLEANUP_DIR=$1 XVFB_PID='' APP_PID=''
+    trap '[ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null; [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; rm -rf "$CLEANUP_DIR"' EXIT
+}
+
 # usage: start_xvfb WORK_DIR
 # Starts Xvfb (1280x1024, 24 bits) on the first free display, exports DISPLAY
-# and sets XVFB_PID; the caller kills it. Fails when no server comes up.
+# and sets XVFB_PID (see clean_up_on_exit). Fails when no server comes up.
 start_xvfb() {
     local work=$1
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &

@@ -12,13 +12,7 @@ id=it.zeltrona.RarErada
 caption='ZELTRONA S.p.A. - Calcolo CIN - controllo BBAN e IBAN - 1.1'
 
 work=$(mktemp -d)
-XVFB_PID='' app_pid=''
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+clean_up_on_exit "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 stage=$work/stage
@@ -48,10 +42,10 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 read -ra exec_line <<<"$(entry Exec)"
 PATH="$stage/usr/bin:$PATH" "${exec_line[@]}" 2>"$work/program.log" &
-app_pid=$!
+APP_PID=$!
 wait_for 20 find_window "$caption" || fail "no window titled '$caption': $(cat "$work/program.log")"
 wid=$(find_window "$caption")
-[ "$(readlink -f "/proc/$app_pid/exe")" = "$(readlink -f "$stage/usr/bin/RarErada")" ] \
+[ "$(readlink -f "/proc/$APP_PID/exe")" = "$(readlink -f "$stage/usr/bin/RarErada")" ] \
     || fail "the window's program is not the staged one"
 xprop -id "$wid" _NET_WM_ICON | grep -c 'Icon (32 x 32)' >/dev/null || fail "the window has no 32x32 icon"
 class=$(xprop -id "$wid" WM_CLASS | sed 's/.*", "\(.*\)"$/\1/')

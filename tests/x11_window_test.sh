@@ -8,13 +8,7 @@ program=$1 xclose=$2 out=$3
 caption='ZELTRONA S.p.A. - Calcolo CIN - controllo BBAN e IBAN - 1.1'
 
 work=$(mktemp -d)
-XVFB_PID='' app_pid=''
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+clean_up_on_exit "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_xvfb "$work" || fail "no X server"
@@ -40,7 +34,7 @@ DESK
 printf '[Default Applications]\nx-scheme-handler/https=recorder.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 
 "$program" 2>"$work/program.log" &
-app_pid=$!
+APP_PID=$!
 
 wait_for 20 find_window "$caption" || fail "no window titled '$caption'"
 wid=$(find_window "$caption")
@@ -84,10 +78,10 @@ wait_for 20 test -s "$work/opened" || fail "the web link reached no URL handler"
 [ "$(cat "$work/opened")" = "https://www.zeltrona.it/" ] || fail "the handler got '$(cat "$work/opened")'"
 
 "$xclose" "$wid"
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end when its window was closed"
+for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end when its window was closed"
 status=0
-wait "$app_pid" || status=$?
-app_pid=''
+wait "$APP_PID" || status=$?
+APP_PID=''
 [ "$status" = 0 ] || fail "the program ended with status $status: $(cat "$work/program.log")"
 echo "x11 window test passed; screenshot in $out/rarerada-window.png"
