@@ -1,7 +1,5 @@
 #include "Output.h"
 
-#include "Bytes.h"
-
 #include <cerrno>
 #include <unistd.h>
 
@@ -53,11 +51,6 @@ void Output::PutNumber(unsigned long long n)
         n /= 10;
     } while (n > 0);
     Put(std::string_view(digits + sizeof digits - count, count));
-}
-
-void Output::PutEscaped(std::string_view text)
-{
-    PutEscaped(text, Bytes::Scan(text).plain);
 }
 
 void Output::PutEscapes(std::string_view text)

@@ -38,7 +38,6 @@ public:
     void PutNumber(unsigned long long n);
     // text as AppendEscaped writes it; plain: Bytes::Scan found nothing to
     // escape in it.
-    void PutEscaped(std::string_view text);
     void PutEscaped(std::string_view text, bool plain)
     {
         if (plain)

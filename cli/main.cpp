@@ -262,11 +262,9 @@ private:
                 Refuse(line, "servono ABI, CAB e conto", where, number);
                 return;
             }
-            // The fields may live in the scratch strings; copy before judging.
             const std::string shown = std::string(abi) + " " + std::string(cab) + " " + std::string(account);
-            const std::string abiText(abi), cabText(cab);
             AsTyped(account, m_text);
-            m_judge.Cin(abiText, cabText, m_text, m_options.compose, m_verdict);
+            m_judge.Cin(abi, cab, m_text, m_options.compose, m_verdict);
             Emit(shown, where, number);
             return;
         }

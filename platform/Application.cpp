@@ -11,6 +11,25 @@
 
 namespace Platform {
 
+namespace {
+
+// The program icon from ":/MAINICON" and its larger sizes; a null icon when
+// the program carries none.
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const char* name : {":/MAINICON", ":/MAINICON-48", ":/MAINICON-64"}) {
+        const QString path = QString::fromLatin1(name);
+        // The format named, or the reader would probe every image plugin,
+        // the resource names having no suffix.
+        if (QFile::exists(path))
+            icon.addPixmap(QPixmap(path, "PNG"));
+    }
+    return icon;
+}
+
+} // namespace
+
 TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv)
@@ -60,19 +79,6 @@ int TApplication::Run()
 QWidget* MainWindow()
 {
     return Application ? Application->MainForm() : nullptr;
-}
-
-QIcon ProgramIcon()
-{
-    QIcon icon;
-    for (const char* name : {":/MAINICON", ":/MAINICON-48", ":/MAINICON-64"}) {
-        const QString path = QString::fromLatin1(name);
-        // The format named, or the reader would probe every image plugin,
-        // the resource names having no suffix.
-        if (QFile::exists(path))
-            icon.addPixmap(QPixmap(path, "PNG"));
-    }
-    return icon;
 }
 
 QString ApplicationTitleFor(const QString& programPath)

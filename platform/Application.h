@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -70,9 +69,5 @@ QString ApplicationTitle();
 
 // Font substitutions that stand in for the design's Windows fonts.
 void MapDesignFonts();
-
-// The program icon from ":/MAINICON" and its larger sizes; a null icon when
-// the program carries none.
-QIcon ProgramIcon();
 
 } // namespace Platform
