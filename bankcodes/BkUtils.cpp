@@ -216,4 +216,9 @@ bool CheckIBAN(const std::string& iban, const std::function<void(const std::stri
     return Mod97Is1(iban.data(), n);
 }
 
+bool IbanRemainderIsOne(std::string_view text)
+{
+    return text.size() >= 4 && Mod97Is1(text.data(), text.size());
+}
+
 } // namespace BkUtils

@@ -97,4 +97,11 @@ bool CheckBBAN(const std::string& bban);
 // warn may be empty; the result never depends on it.
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn);
 
+// True when text, rearranged as an IBAN (from position 5, then the first
+// four characters), leaves remainder 1 by ISO 7064 MOD 97-10. Upper and lower
+// case letters count alike. False when text is shorter than four characters
+// or holds anything but digits and letters. The check digits' range is not
+// tested here: CheckIBAN does that.
+bool IbanRemainderIsOne(std::string_view text);
+
 } // namespace BkUtils

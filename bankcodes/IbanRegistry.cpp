@@ -1,0 +1,285 @@
+#include "IbanRegistry.h"
+
+#include "BkUtils.h"
+#include "NationalDigits.h"
+
+#include <array>
+#include <cstdint>
+
+namespace BkUtils {
+namespace {
+
+constexpr bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsCapital(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+constexpr char Upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || static_cast<unsigned char>(c) == 0xA0;
+}
+
+constexpr bool Fits(char c, CharClass k)
+{
+    switch (k) {
+    case CharClass::Digit:
+        return IsDigit(c);
+    case CharClass::Capital:
+        return IsCapital(c);
+    case CharClass::DigitOrCapital:
+        return IsDigit(c) || IsCapital(c);
+    }
+    return false;
+}
+
+// Each country's BBAN structure spelled out one class a position, parsed
+// from the registry notation at compile time: a row whose structure does
+// not add up to its length does not build.
+struct Classes {
+    std::array<CharClass, MaxIbanLength> at {};
+    std::size_t size = 0;
+};
+
+constexpr Classes Parse(std::string_view bban)
+{
+    Classes c;
+    std::size_t i = 0;
+    while (i < bban.size()) {
+        std::size_t count = 0;
+        while (i < bban.size() && IsDigit(bban[i]))
+            count = count * 10 + static_cast<std::size_t>(bban[i++] - '0');
+        if (i + 1 >= bban.size() || bban[i] != '!' || count == 0)
+            throw "a BBAN structure run is a count, '!' and a class";
+        const char k = bban[i + 1];
+        if (k != 'n' && k != 'a' && k != 'c')
+            throw "a BBAN structure class is n, a or c";
+        for (std::size_t j = 0; j < count; ++j) {
+            if (c.size >= c.at.size())
+                throw "a BBAN structure longer than any IBAN";
+            c.at[c.size++] = static_cast<CharClass>(k);
+        }
+        i += 2;
+    }
+    return c;
+}
+
+constexpr std::size_t Countries = IbanRegistryTable.size();
+
+constexpr std::array<Classes, Countries> Structures = [] {
+    std::array<Classes, Countries> all {};
+    for (std::size_t i = 0; i < Countries; ++i) {
+        const IbanCountry& row = IbanRegistryTable[i];
+        all[i] = Parse(row.bban);
+        if (all[i].size + 4 != row.length || row.example.size() != row.length)
+            throw "a registry row whose structure or example does not have its length";
+        if (row.bankTo > all[i].size || row.branchTo > all[i].size)
+            throw "a registry row whose bank or branch lies outside its BBAN";
+        if (i > 0 && !(IbanRegistryTable[i - 1].code < row.code))
+            throw "the registry table is sorted by code";
+    }
+    return all;
+}();
+
+// Index of each two-capital code into a table, 0xFF for none: one look-up,
+// not a search, on every line of a list.
+template <typename Table> constexpr std::array<std::uint8_t, 26 * 26> IndexOf(const Table& table)
+{
+    std::array<std::uint8_t, 26 * 26> index {};
+    for (auto& entry : index)
+        entry = 0xFF;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const std::string_view code = table[i].code;
+        if (code.size() != 2 || !IsCapital(code[0]) || !IsCapital(code[1]))
+            throw "a country code is two capitals";
+        index[static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'))] = static_cast<std::uint8_t>(i);
+    }
+    return index;
+}
+
+static_assert(Countries < 0xFF);
+constexpr auto RegistryIndex = IndexOf(IbanRegistryTable);
+
+// The ISO table has more rows than a byte can number: two bytes then.
+constexpr std::array<std::uint16_t, 26 * 26> Iso3166Index = [] {
+    std::array<std::uint16_t, 26 * 26> index {};
+    for (auto& entry : index)
+        entry = 0xFFFF;
+    for (std::size_t i = 0; i < Iso3166Table.size(); ++i) {
+        const std::string_view code = Iso3166Table[i].code;
+        if (code.size() != 2 || !IsCapital(code[0]) || !IsCapital(code[1]))
+            throw "a country code is two capitals";
+        index[static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'))] = static_cast<std::uint16_t>(i);
+    }
+    return index;
+}();
+
+constexpr std::size_t Slot(std::string_view code)
+{
+    return static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'));
+}
+
+constexpr bool IsCode(std::string_view code)
+{
+    return code.size() == 2 && IsCapital(code[0]) && IsCapital(code[1]);
+}
+
+// Every registry country is an ISO 3166-1 country (or XK, which the ISO
+// table carries too).
+constexpr bool RegistryInIso = [] {
+    for (const IbanCountry& row : IbanRegistryTable)
+        if (Iso3166Index[Slot(row.code)] == 0xFFFF)
+            return false;
+    return true;
+}();
+static_assert(RegistryInIso, "every registry country has an ISO 3166-1 code");
+
+} // namespace
+
+const IbanCountry* FindIbanCountry(std::string_view code) noexcept
+{
+    if (!IsCode(code))
+        return nullptr;
+    const std::uint8_t i = RegistryIndex[Slot(code)];
+    return i == 0xFF ? nullptr : &IbanRegistryTable[i];
+}
+
+const Iso3166Country* FindIso3166(std::string_view code) noexcept
+{
+    if (!IsCode(code))
+        return nullptr;
+    const std::uint16_t i = Iso3166Index[Slot(code)];
+    return i == 0xFFFF ? nullptr : &Iso3166Table[i];
+}
+
+IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
+{
+    IbanVerdict v;
+    // The electronic format goes into a buffer of the longest IBAN; past
+    // that, characters are only counted, since no country can take them.
+    char e[MaxIbanLength];
+    std::size_t n = 0;
+    for (const char c : text) {
+        if (IsBlank(c))
+            continue;
+        if (n < MaxIbanLength)
+            e[n] = Upper(c);
+        ++n;
+    }
+    v.length = n;
+    if (n == 0) {
+        v.fault = IbanFault::Empty;
+        return v;
+    }
+    v.code[0] = e[0];
+    v.code[1] = n > 1 ? e[1] : '\0';
+    const IbanCountry* country = n > 1 ? FindIbanCountry(std::string_view(e, 2)) : nullptr;
+    if (!country) {
+        v.fault = IbanFault::UnknownCountry;
+        return v;
+    }
+    v.country = country;
+    if (n != country->length) {
+        v.fault = IbanFault::Length;
+        return v;
+    }
+    const Classes& bban = Structures[static_cast<std::size_t>(country - IbanRegistryTable.data())];
+    for (std::size_t i = 2; i < n; ++i) {
+        const CharClass k = i < 4 ? CharClass::Digit : bban.at[i - 4];
+        if (!Fits(e[i], k)) {
+            v.fault = IbanFault::Class;
+            v.position = i + 1;
+            v.expected = k;
+            return v;
+        }
+    }
+    const int check = (e[2] - '0') * 10 + (e[3] - '0');
+    if (check < 2 || check > 98) {
+        v.fault = IbanFault::CheckDigitRange;
+        return v;
+    }
+    if (!IbanRemainderIsOne(std::string_view(e, n))) {
+        v.fault = IbanFault::CheckDigits;
+        return v;
+    }
+    if (!NationalDigitsHold(*country, std::string_view(e + 4, n - 4), v.cin))
+        v.fault = IbanFault::NationalDigits;
+    return v;
+}
+
+std::string ElectronicFormat(std::string_view text)
+{
+    std::string e;
+    e.reserve(text.size());
+    for (const char c : text)
+        if (!IsBlank(c))
+            e += Upper(c);
+    return e;
+}
+
+std::string PrintFormat(std::string_view iban)
+{
+    const std::string e = ElectronicFormat(iban);
+    std::string p;
+    p.reserve(e.size() + e.size() / 4);
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        if (i > 0 && i % 4 == 0)
+            p += ' ';
+        p += e[i];
+    }
+    return p;
+}
+
+BicVerdict CheckBic(std::string_view text) noexcept
+{
+    BicVerdict v;
+    constexpr std::size_t Longest = 11;
+    char e[Longest];
+    std::size_t n = 0;
+    for (const char c : text) {
+        if (IsBlank(c))
+            continue;
+        if (n < Longest)
+            e[n] = Upper(c);
+        ++n;
+    }
+    v.length = n;
+    if (n == 0) {
+        v.fault = BicFault::Empty;
+        return v;
+    }
+    if (n != 8 && n != 11) {
+        v.fault = BicFault::Length;
+        return v;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!IsCapital(e[i])) {
+            v.fault = BicFault::Institution;
+            v.position = i + 1;
+            return v;
+        }
+    }
+    v.country = FindIso3166(std::string_view(e + 4, 2));
+    if (!v.country) {
+        v.fault = BicFault::Country;
+        v.position = 5;
+        return v;
+    }
+    for (std::size_t i = 6; i < n; ++i) {
+        if (!IsDigit(e[i]) && !IsCapital(e[i])) {
+            v.fault = i < 8 ? BicFault::Location : BicFault::Branch;
+            v.position = i + 1;
+            return v;
+        }
+    }
+    v.test = e[7] == '0';
+    return v;
+}
+
+} // namespace BkUtils

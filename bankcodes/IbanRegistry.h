@@ -1,0 +1,114 @@
+#pragma once
+
+#include "IbanRegistryData.h"
+#include "Iso3166Data.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// IBANs judged against every country of the IBAN registry, and BICs against
+// ISO 9362 and ISO 3166-1. Beside CheckIBAN, not instead of it: the window's
+// "Test IBAN" keeps its own fifteen-country rule.
+//
+// Text is single-byte, compared by byte value. Positions are counted from 1
+// in the electronic format (the IBAN without blanks), as the registry counts
+// them. Nothing here throws; the checks never allocate.
+namespace BkUtils {
+
+// No country issues a longer IBAN (ISO 13616).
+inline constexpr std::size_t MaxIbanLength = 34;
+
+// The registry row of a two-capital country code ("IT"); nullptr for any
+// other text.
+const IbanCountry* FindIbanCountry(std::string_view code) noexcept;
+
+// The ISO 3166-1 row of a two-capital code; nullptr for any other text.
+const Iso3166Country* FindIso3166(std::string_view code) noexcept;
+
+// What a BBAN position may hold, in the registry's letters.
+enum class CharClass : char {
+    Digit = 'n', // 0-9
+    Capital = 'a', // A-Z
+    DigitOrCapital = 'c',
+};
+
+// The first rule an IBAN breaks, in the order they are tested.
+enum class IbanFault {
+    None,
+    Empty, // nothing but blanks
+    UnknownCountry, // the first two characters are no registry country
+    Length, // not the country's length
+    Class, // a character of the wrong class at position
+    CheckDigitRange, // check digits 00, 01 or 99, which are never issued
+    CheckDigits, // the remainder 97 is not 1
+    NationalDigits, // the country's own check digits are wrong
+};
+
+struct IbanVerdict {
+    IbanFault fault = IbanFault::None;
+    // The country's row once the country is known (from Length on).
+    const IbanCountry* country = nullptr;
+    // Characters in the electronic format, the blanks left out.
+    std::size_t length = 0;
+    // The first two characters of the electronic format (UnknownCountry);
+    // "\0" where the text is shorter.
+    char code[2] = {0, 0};
+    // Class: the first position that breaks its class, and that class.
+    std::size_t position = 0;
+    CharClass expected = CharClass::Digit;
+    // NationalDigits for Italy and San Marino: the CIN that ABI, CAB and
+    // account call for.
+    char cin = 0;
+
+    bool Correct() const { return fault == IbanFault::None; }
+};
+
+// Judges text as an IBAN: clean-up to the electronic format (blanks removed,
+// "a"-"z" upper-cased, every other byte kept for the class test), country
+// known, length for that country, each position's class (country code
+// capitals, check digits digits, the BBAN by the registry's structure),
+// check digits 02-98 with remainder 1, then the national check digits where
+// the country has a published rule that holds for every account (see
+// NationalDigits.cpp). Blanks are spaces, tabs and the no-break space (byte
+// 0xA0), as invoices and e-mails carry them.
+IbanVerdict CheckIbanRegistry(std::string_view text) noexcept;
+
+// text in the electronic format: blanks removed, "a"-"z" upper-cased, every
+// other byte unchanged. Idempotent.
+std::string ElectronicFormat(std::string_view text);
+
+// The electronic format of iban in groups of four characters, one space
+// between groups ("IT60 X054 2811 1010 0000 0123 456"). Whether iban is
+// correct is not checked.
+std::string PrintFormat(std::string_view iban);
+
+// The first rule a BIC breaks, in the order they are tested.
+enum class BicFault {
+    None,
+    Empty,
+    Length, // neither 8 nor 11 characters
+    Institution, // positions 1-4 are not four capitals
+    Country, // positions 5-6 are not an ISO 3166-1 code
+    Location, // positions 7-8 are not capitals or digits
+    Branch, // positions 9-11 are not capitals or digits
+};
+
+struct BicVerdict {
+    BicFault fault = BicFault::None;
+    std::size_t length = 0; // characters after clean-up
+    std::size_t position = 0; // Institution, Location, Branch: the first wrong one
+    const Iso3166Country* country = nullptr; // from Location on
+    // A test BIC: the second location character is "0" (ISO 9362).
+    bool test = false;
+
+    bool Correct() const { return fault == BicFault::None; }
+};
+
+// Judges text as an ISO 9362 BIC after the same clean-up as an IBAN (blanks
+// removed, "a"-"z" upper-cased): four capitals for the institution, an ISO
+// 3166-1 country code, two capitals or digits for the location, optionally
+// three more for the branch.
+BicVerdict CheckBic(std::string_view text) noexcept;
+
+} // namespace BkUtils

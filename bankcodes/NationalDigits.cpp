@@ -1,0 +1,275 @@
+#include "NationalDigits.h"
+
+#include "BkUtils.h"
+
+#include <cstdint>
+#include <string>
+
+// Each rule below was confirmed on at least two real IBANs published by
+// their account holders (tests/tst_registry.cpp lists them). A rule that
+// does not hold for every account of its country would refuse real IBANs,
+// so countries whose rules are per bank (Germany, Austria, Switzerland), no
+// longer universal (the Netherlands' "elfproef") or not confirmed here are
+// left to the structure check.
+namespace BkUtils {
+namespace {
+
+constexpr int Digit(char c)
+{
+    return c - '0';
+}
+
+// The digits of text as a number; at most 18 of them.
+constexpr std::uint64_t Number(std::string_view text)
+{
+    std::uint64_t n = 0;
+    for (const char c : text)
+        n = n * 10 + static_cast<unsigned>(Digit(c));
+    return n;
+}
+
+// Sum of digit i times weight i.
+template <std::size_t N> constexpr int Weighted(std::string_view digits, const int (&weights)[N])
+{
+    int sum = 0;
+    for (std::size_t i = 0; i < N && i < digits.size(); ++i)
+        sum += Digit(digits[i]) * weights[i];
+    return sum;
+}
+
+// The remainder of a string of digits divided by 97, however long.
+constexpr int Mod97(std::string_view digits)
+{
+    int r = 0;
+    for (const char c : digits)
+        r = (r * 10 + Digit(c)) % 97;
+    return r;
+}
+
+constexpr bool AllDigits(std::string_view text)
+{
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// Belgium: the last two digits are the first ten modulo 97, 97 for a
+// remainder of 0 (Febelfin, structure of the Belgian account number).
+bool Belgium(std::string_view b)
+{
+    const int r = static_cast<int>(Number(b.substr(0, 10)) % 97);
+    return (r == 0 ? 97 : r) == static_cast<int>(Number(b.substr(10, 2)));
+}
+
+// France and Monaco: the clé RIB. Letters of the account stand for digits
+// (A, J = 1; B, K, S = 2 ... I, R, Z = 9), and 89 × bank + 15 × branch + 3 ×
+// account + key is a multiple of 97 (CFONB, relevé d'identité bancaire).
+bool CleRib(std::string_view b)
+{
+    std::uint64_t account = 0;
+    for (const char c : b.substr(10, 11)) {
+        int v = 0;
+        if (c >= '0' && c <= '9')
+            v = Digit(c);
+        else if (c <= 'I')
+            v = c - 'A' + 1;
+        else if (c <= 'R')
+            v = c - 'J' + 1;
+        else
+            v = c - 'S' + 2;
+        account = account * 10 + static_cast<unsigned>(v);
+    }
+    const std::uint64_t sum
+        = 89 * Number(b.substr(0, 5)) + 15 * Number(b.substr(5, 5)) + 3 * account + Number(b.substr(21, 2));
+    return sum % 97 == 0;
+}
+
+// Spain: the two digits of the Código Cuenta Cliente, the first over "00"
+// + bank + branch, the second over the account, each 11 minus the weighted
+// sum modulo 11 with weights 1, 2, 4, 8, 5, 10, 9, 7, 3, 6; 11 gives 0 and
+// 10 gives 1 (Banco de España, CCC).
+bool Spain(std::string_view b)
+{
+    static constexpr int weights[10] = {1, 2, 4, 8, 5, 10, 9, 7, 3, 6};
+    const auto digit = [](int sum) {
+        const int d = 11 - sum % 11;
+        return d == 11 ? 0 : d == 10 ? 1 : d;
+    };
+    // "00" + bank + branch: the two leading zeros take the first two weights.
+    int codes = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        codes += Digit(b[i]) * weights[i + 2];
+    return digit(codes) == Digit(b[8]) && digit(Weighted(b.substr(10, 10), weights)) == Digit(b[9]);
+}
+
+// Portugal: the NIB (bank, branch, account, two check digits) leaves 1
+// modulo 97 (Banco de Portugal, ISO 7064 MOD 97-10).
+bool Portugal(std::string_view b)
+{
+    return Mod97(b) == 1;
+}
+
+// Norway: the eleventh digit is 11 minus the weighted sum of the first ten
+// modulo 11 (weights 5, 4, 3, 2, 7, 6, 5, 4, 3, 2), 0 for 11; a remainder
+// of 1 gives no valid account (Finans Norge, MOD11 of the kontonummer).
+bool Norway(std::string_view b)
+{
+    static constexpr int weights[10] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2};
+    const int r = Weighted(b.substr(0, 10), weights) % 11;
+    if (r == 1)
+        return false;
+    return (r == 0 ? 0 : 11 - r) == Digit(b[10]);
+}
+
+// Finland: the Luhn check (weights 1, 2 from the right, digits of products
+// summed) over the 14-digit machine form of the account (Finance Finland).
+bool Finland(std::string_view b)
+{
+    int sum = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        int d = Digit(b[b.size() - 1 - i]);
+        if (i % 2 == 1) {
+            d *= 2;
+            if (d > 9)
+                d -= 9;
+        }
+        sum += d;
+    }
+    return sum % 10 == 0;
+}
+
+// Estonia: the last digit by the 7-3-1 method over the domestic account
+// number without its bank code (positions 3-15), weights 7, 3, 1 from the
+// right, (10 - sum mod 10) mod 10 (Eesti Pangaliit).
+bool Estonia(std::string_view b)
+{
+    static constexpr int weights[3] = {7, 3, 1};
+    int sum = 0;
+    const std::string_view account = b.substr(2, 13);
+    for (std::size_t i = 0; i < account.size(); ++i)
+        sum += Digit(account[account.size() - 1 - i]) * weights[i % 3];
+    return (10 - sum % 10) % 10 == Digit(b[15]);
+}
+
+// Slovenia, Montenegro, Serbia, North Macedonia, Bosnia and Herzegovina:
+// the whole BBAN, its last two digits being the check, leaves 1 modulo 97
+// (ISO 7064 MOD 97-10, as their central banks prescribe). A Macedonian
+// account may hold letters; no rule for those was confirmed here.
+bool Mod97Bban(std::string_view b)
+{
+    return !AllDigits(b) || Mod97(b) == 1;
+}
+
+// ISO 7064 MOD 11,10 over digits, the last being the check.
+bool Mod1110(std::string_view digits)
+{
+    int p = 10;
+    for (std::size_t i = 0; i + 1 < digits.size(); ++i) {
+        int s = (p + Digit(digits[i])) % 10;
+        if (s == 0)
+            s = 10;
+        p = 2 * s % 11;
+    }
+    return (p + Digit(digits.back())) % 10 == 1;
+}
+
+// Croatia: the bank code (7 digits) and the account (10 digits) each end in
+// an ISO 7064 MOD 11,10 check digit (Hrvatska narodna banka).
+bool Croatia(std::string_view b)
+{
+    return Mod1110(b.substr(0, 7)) && Mod1110(b.substr(7, 10));
+}
+
+// Poland: the eighth digit of the sort code makes 3, 9, 7, 1, 3, 9, 7, 1
+// times its eight digits a multiple of 10 (Narodowy Bank Polski, numer
+// rozliczeniowy). The account's own check is the IBAN's.
+bool Poland(std::string_view b)
+{
+    static constexpr int weights[8] = {3, 9, 7, 1, 3, 9, 7, 1};
+    return Weighted(b.substr(0, 8), weights) % 10 == 0;
+}
+
+// Czechia and Slovakia: the prefix weighted 10, 5, 8, 4, 2, 1 and the
+// account weighted 6, 3, 7, 9, 10, 5, 8, 4, 2, 1 are each a multiple of 11
+// (ČNB decree 169/2011; NBS decree 1/2012).
+bool CzechSlovak(std::string_view b)
+{
+    static constexpr int prefix[6] = {10, 5, 8, 4, 2, 1};
+    static constexpr int account[10] = {6, 3, 7, 9, 10, 5, 8, 4, 2, 1};
+    return Weighted(b.substr(4, 6), prefix) % 11 == 0 && Weighted(b.substr(10, 10), account) % 11 == 0;
+}
+
+// Hungary: bank and branch with their check digit (8 digits), then the
+// account with its own (16 digits), each weighted 9, 7, 3, 1 over and over
+// to a multiple of 10 (MNB, the CDV digits of the pénzforgalmi jelzőszám).
+bool Hungary(std::string_view b)
+{
+    static constexpr int weights[16] = {9, 7, 3, 1, 9, 7, 3, 1, 9, 7, 3, 1, 9, 7, 3, 1};
+    return Weighted(b.substr(0, 8), weights) % 10 == 0 && Weighted(b.substr(8, 16), weights) % 10 == 0;
+}
+
+// Italy and San Marino: the CIN, the first character of the BBAN, is the
+// one ComputeCIN gives for ABI, CAB and account.
+bool Cin(std::string_view b, char& cin)
+{
+    const int abi = static_cast<int>(Number(b.substr(1, 5)));
+    const int cab = static_cast<int>(Number(b.substr(6, 5)));
+    // Twelve characters fit the string's own buffer: no allocation.
+    const std::string account(b.substr(11, 12));
+    const std::string letter = ComputeCIN(abi, cab, account);
+    if (letter.size() == 1 && letter[0] == b[0])
+        return true;
+    cin = letter.empty() ? 0 : letter[0];
+    return false;
+}
+
+constexpr int Key(std::string_view code)
+{
+    return code[0] * 256 + code[1];
+}
+
+} // namespace
+
+bool NationalDigitsHold(const IbanCountry& country, std::string_view bban, char& cin) noexcept
+{
+    switch (Key(country.code)) {
+    case Key("IT"):
+    case Key("SM"):
+        return Cin(bban, cin);
+    case Key("BE"):
+        return Belgium(bban);
+    case Key("FR"):
+    case Key("MC"):
+        return CleRib(bban);
+    case Key("ES"):
+        return Spain(bban);
+    case Key("PT"):
+        return Portugal(bban);
+    case Key("NO"):
+        return Norway(bban);
+    case Key("FI"):
+        return Finland(bban);
+    case Key("EE"):
+        return Estonia(bban);
+    case Key("SI"):
+    case Key("ME"):
+    case Key("RS"):
+    case Key("MK"):
+    case Key("BA"):
+        return Mod97Bban(bban);
+    case Key("HR"):
+        return Croatia(bban);
+    case Key("PL"):
+        return Poland(bban);
+    case Key("CZ"):
+    case Key("SK"):
+        return CzechSlovak(bban);
+    case Key("HU"):
+        return Hungary(bban);
+    default:
+        return true;
+    }
+}
+
+} // namespace BkUtils

@@ -1,0 +1,358 @@
+// The registry check, the national check digits, the print format and BICs.
+#include "IbanRegistry.h"
+
+#include "BkUtils.h"
+#include "Textbook.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+using namespace BkUtils;
+
+// Counts every allocation of this test program, so that a test can show that
+// the checks make none. GCC takes the malloc/free pair of these replacements
+// for a mismatch once it inlines them; they are the standard's own pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+static std::atomic<long> allocations {0};
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+// text with its check digits made right again, so that only what was
+// changed in its BBAN can be wrong.
+std::string WithCheckDigits(const std::string& iban)
+{
+    return iban.substr(0, 2) + Textbook::IbanCheckDigits(iban.substr(0, 2), iban.substr(4)) + iban.substr(4);
+}
+
+} // namespace
+
+class RegistryExample : public testing::TestWithParam<IbanCountry> { };
+
+TEST_P(RegistryExample, IsCorrectWithItsCountry)
+{
+    const IbanCountry& row = GetParam();
+    const IbanVerdict v = CheckIbanRegistry(row.example);
+    EXPECT_EQ(v.fault, IbanFault::None) << row.example;
+    ASSERT_NE(v.country, nullptr);
+    EXPECT_EQ(v.country->name, row.name);
+    EXPECT_EQ(v.length, row.length);
+    // The same in print format, and in lower case.
+    std::string lower = PrintFormat(row.example);
+    for (char& c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    EXPECT_TRUE(CheckIbanRegistry(lower).Correct()) << lower;
+    // What passes the registry passes the window's check too.
+    EXPECT_TRUE(CheckIBAN(std::string(row.example), {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCountry, RegistryExample, testing::ValuesIn(IbanRegistryTable),
+    [](const testing::TestParamInfo<IbanCountry>& info) { return std::string(info.param.code); });
+
+TEST(Registry, HasEveryCountryOfTheRegistryOnce)
+{
+    EXPECT_EQ(IbanRegistryTable.size(), 89u);
+    for (const IbanCountry& row : IbanRegistryTable)
+        EXPECT_EQ(FindIbanCountry(row.code), &row) << row.code;
+    EXPECT_EQ(FindIbanCountry("US"), nullptr);
+    EXPECT_EQ(FindIbanCountry("it"), nullptr);
+    EXPECT_EQ(FindIbanCountry("I"), nullptr);
+    EXPECT_EQ(FindIbanCountry("ITA"), nullptr);
+}
+
+TEST(Registry, ItalyAsTheRegistryDescribesIt)
+{
+    const IbanCountry* it = FindIbanCountry("IT");
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(it->name, "Italia");
+    EXPECT_EQ(it->length, 27u);
+    EXPECT_EQ(it->bban, "1!a5!n5!n12!c");
+    EXPECT_EQ(it->bankFrom, 2u);
+    EXPECT_EQ(it->bankTo, 6u);
+    EXPECT_EQ(it->branchFrom, 7u);
+    EXPECT_EQ(it->branchTo, 11u);
+    EXPECT_TRUE(it->sepa);
+    EXPECT_FALSE(FindIbanCountry("TR")->sepa);
+}
+
+struct Mutation {
+    const char* name;
+    const char* text;
+    IbanFault fault;
+    std::size_t position; // Class only
+    CharClass expected; // Class only
+};
+
+class RegistryMutation : public testing::TestWithParam<Mutation> { };
+
+TEST_P(RegistryMutation, IsRefusedForItsOwnReason)
+{
+    const Mutation& m = GetParam();
+    const IbanVerdict v = CheckIbanRegistry(m.text);
+    EXPECT_EQ(v.fault, m.fault) << m.text;
+    if (m.fault == IbanFault::Class) {
+        EXPECT_EQ(v.position, m.position);
+        EXPECT_EQ(v.expected, m.expected);
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(OneOfEachKind, RegistryMutation, testing::Values(
+    Mutation{"Empty", "", IbanFault::Empty, 0, {}},
+    Mutation{"OnlyBlanks", " \t ", IbanFault::Empty, 0, {}},
+    Mutation{"UnknownCountry", "XX60X0542811101000000123456", IbanFault::UnknownCountry, 0, {}},
+    Mutation{"DigitForCountry", "1T60X0542811101000000123456", IbanFault::UnknownCountry, 0, {}},
+    Mutation{"OneCharacter", "I", IbanFault::UnknownCountry, 0, {}},
+    Mutation{"ItalianTooShort", "IT60X054281110100000012345", IbanFault::Length, 0, {}},
+    Mutation{"ItalianTooLong", "IT60X05428111010000001234567", IbanFault::Length, 0, {}},
+    Mutation{"SwissTooShort", "CH930076201162385295", IbanFault::Length, 0, {}},
+    Mutation{"NorwegianTooLong", "NO93860111179470", IbanFault::Length, 0, {}},
+    Mutation{"HyphenCountsTowardsLength", "IT60-X0542811101000000123456", IbanFault::Length, 0, {}},
+    Mutation{"LetterInGermanBban", "DE93814973559177B08672", IbanFault::Class, 17, CharClass::Digit},
+    Mutation{"LetterInCheckDigits", "IT6AX0542811101000000123456", IbanFault::Class, 4, CharClass::Digit},
+    Mutation{"DigitForItalianCin", "IT6010542811101000000123456", IbanFault::Class, 5, CharClass::Capital},
+    Mutation{"SymbolInItalianAccount", "IT60X05428111010000001234-6", IbanFault::Class, 26, CharClass::DigitOrCapital},
+    Mutation{"DigitInBritishBank", "GB29NW3K60161331926819", IbanFault::Class, 7, CharClass::Capital},
+    Mutation{"LetterInBrazilianBranch", "BR1800360305A00010009795493C1", IbanFault::Class, 13, CharClass::Digit},
+    Mutation{"CheckDigits00", "IT00X0542811101000000123456", IbanFault::CheckDigitRange, 0, {}},
+    Mutation{"CheckDigits99", "DE99370400440532013000", IbanFault::CheckDigitRange, 0, {}},
+    Mutation{"ItalianCheckDigitChanged", "IT61X0542811101000000123456", IbanFault::CheckDigits, 0, {}},
+    Mutation{"GermanAccountDigitChanged", "DE89370400440532013001", IbanFault::CheckDigits, 0, {}},
+    Mutation{"ItalianCinWrong", "IT64V1749734306ZEGBYIL1IXW4", IbanFault::NationalDigits, 0, {}},
+    Mutation{"BelgianNationalWrong", "BE41539007547035", IbanFault::NationalDigits, 0, {}}
+), [](const testing::TestParamInfo<Mutation>& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(RegistryCheck, ItalianCinReasonNamesTheRightLetter)
+{
+    const IbanVerdict v = CheckIbanRegistry("IT64V1749734306ZEGBYIL1IXW4");
+    ASSERT_EQ(v.fault, IbanFault::NationalDigits);
+    const std::string cin = ComputeCIN(17497, 34306, "ZEGBYIL1IXW4");
+    ASSERT_EQ(cin.size(), 1u);
+    EXPECT_NE(cin[0], 'V');
+    EXPECT_EQ(v.cin, cin[0]);
+    // With that letter and its own check digits the account is correct.
+    EXPECT_TRUE(CheckIbanRegistry(WithCheckDigits("IT00" + cin + "1749734306ZEGBYIL1IXW4")).Correct());
+}
+
+TEST(RegistryCheck, ReportsTheCountryCodeItDoesNotKnow)
+{
+    const IbanVerdict v = CheckIbanRegistry("us12 3456");
+    EXPECT_EQ(v.fault, IbanFault::UnknownCountry);
+    EXPECT_EQ(v.code[0], 'U');
+    EXPECT_EQ(v.code[1], 'S');
+    EXPECT_EQ(v.length, 8u);
+}
+
+TEST(RegistryCheck, BlanksOfInvoicesAreDropped)
+{
+    EXPECT_TRUE(CheckIbanRegistry("IT60 X054 2811 1010 0000 0123 456").Correct());
+    EXPECT_TRUE(CheckIbanRegistry("\tIT60X0542811101000000123456  ").Correct());
+    EXPECT_TRUE(CheckIbanRegistry("IT60\xA0X054\xA0"
+                                  "2811\xA0"
+                                  "1010\xA0"
+                                  "0000\xA0"
+                                  "0123\xA0"
+                                  "456")
+                    .Correct());
+    // The window's check refuses the print format; this one is beside it.
+    EXPECT_FALSE(CheckIBAN("IT60 X054 2811 1010 0000 0123 456", {}));
+}
+
+TEST(RegistryCheck, TextLongerThanAnyIbanIsCountedNotStored)
+{
+    const std::string long_text = "IT60X0542811101000000123456" + std::string(1000, '7');
+    const IbanVerdict v = CheckIbanRegistry(long_text);
+    EXPECT_EQ(v.fault, IbanFault::Length);
+    EXPECT_EQ(v.length, long_text.size());
+}
+
+TEST(RegistryCheck, MakesNoAllocation)
+{
+    std::vector<std::string> texts;
+    for (const IbanCountry& row : IbanRegistryTable) {
+        texts.push_back(std::string(row.example));
+        texts.push_back(PrintFormat(row.example));
+        texts.push_back(std::string(row.example) + "0");
+    }
+    texts.push_back("IT64V1749734306ZEGBYIL1IXW4");
+    texts.push_back(std::string(5000, 'A'));
+    const long before = allocations.load();
+    int correct = 0;
+    for (const std::string& t : texts)
+        correct += CheckIbanRegistry(t).Correct() ? 1 : 0;
+    correct += CheckBic("UNCRITMMXXX").Correct() ? 1 : 0;
+    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(correct, 2 * 89 + 1);
+}
+
+// Real IBANs published by their holders (charities, town halls, banks' own
+// accounts), or built from real domestic account numbers so published, with
+// their IBAN check digits; two or more for each national rule.
+struct RealIban {
+    const char* name;
+    const char* iban;
+    // A character that the national rule covers, counted from 1 in the
+    // IBAN; 0 for the last one.
+    std::size_t covered = 0;
+};
+
+class NationalRule : public testing::TestWithParam<RealIban> { };
+
+TEST_P(NationalRule, HoldsForRealAccountsAndCatchesOneDigitChanged)
+{
+    const std::string iban = GetParam().iban;
+    ASSERT_TRUE(Textbook::IbanIsValid(iban)) << "not a real IBAN: " << iban;
+    const IbanVerdict v = CheckIbanRegistry(iban);
+    EXPECT_TRUE(v.Correct()) << iban << " fault " << static_cast<int>(v.fault);
+
+    // One digit that the rule covers moved by one, with the IBAN's check
+    // digits made right again: only the national rule can catch it.
+    std::string changed = iban;
+    char& digit = GetParam().covered ? changed[GetParam().covered - 1] : changed.back();
+    ASSERT_TRUE(digit >= '0' && digit <= '9');
+    digit = digit == '9' ? '0' : static_cast<char>(digit + 1);
+    changed = WithCheckDigits(changed);
+    ASSERT_TRUE(Textbook::IbanIsValid(changed));
+    EXPECT_EQ(CheckIbanRegistry(changed).fault, IbanFault::NationalDigits) << changed;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Published, NationalRule, testing::Values(
+    RealIban{"IT_CroceRossa", "IT38R0760103000000000900050"},
+    RealIban{"IT_RegioneMarche", "IT17Y0760102600001034116044"},
+    RealIban{"IT_ComuneAmatrice", "IT28M0832773470000000006000"},
+    RealIban{"IT_UnAiutoSubito", "IT17E0335901600100000145551"},
+    RealIban{"SM_Registry", "SM86U0322509800000000270100"},
+    RealIban{"BE_Kredietbank", "BE03731018664084"},
+    RealIban{"BE_Belfius", "BE05001362993375"},
+    RealIban{"BE_Remainder0", "BE54310100270097"},
+    RealIban{"MC_MairieDeMonaco", "MC5812098041241755050020076"},
+    RealIban{"MC_LetterInAccount", "MC1112739000700011111000H79"},
+    RealIban{"FR_Registry", "FR1420041010050500013M02606"},
+    RealIban{"ES_LaCaixa", "ES9121000418450200051332"},
+    RealIban{"ES_Santander", "ES5800490290342413528341"},
+    RealIban{"ES_Popular", "ES0400750078060500050355"},
+    RealIban{"PT_CruzVermelha", "PT50001000003631911000174"},
+    RealIban{"PT_Unicef", "PT50003300005013190122905"},
+    RealIban{"NO_Published1", "NO0215037577003"},
+    RealIban{"NO_Published2", "NO5997501101463"},
+    RealIban{"NO_Remainder0", "NO0560110516994"},
+    RealIban{"FI_PunainenRistiAktia", "FI1840551110001397"},
+    RealIban{"FI_PunainenRistiDanske", "FI0280001900225005"},
+    RealIban{"FI_PunainenRistiNordea", "FI0622191800068000"},
+    RealIban{"EE_SakuMajaSwedbank", "EE122200001120243762"},
+    RealIban{"EE_SakuMajaSeb", "EE941010002021027005"},
+    RealIban{"EE_SakuMajaLhv", "EE667700771002776959"},
+    RealIban{"SI_RdeciKriz", "SI56040000277766910"},
+    RealIban{"SI_Karitas", "SI56021400015556761"},
+    RealIban{"SI_RdeciKrizUkrajina", "SI56031001111122296"},
+    RealIban{"ME_Published1", "ME25540300002379920109"},
+    RealIban{"ME_Published2", "ME25510000000006234133"},
+    RealIban{"RS_CrveniKrst", "RS35200262749130103349"},
+    RealIban{"RS_Budzet", "RS35840000073216184359"},
+    RealIban{"MK_CrvenKrst", "MK07300000001327966"},
+    RealIban{"MK_Registry", "MK07250120000058984"},
+    RealIban{"BA_CrveniKriz", "BA391340011130004680"},
+    RealIban{"BA_Registry", "BA391290079401028494"},
+    RealIban{"HR_CrveniKriz", "HR6923400091511555516"},
+    RealIban{"HR_Registry", "HR1210010051863000160"},
+    RealIban{"PL_CzerwonyKrzyzTurcja", "PL16116022020000000277183060", 12},
+    RealIban{"PL_CzerwonyKrzyzUkraina", "PL07116022020000000255839342", 7},
+    RealIban{"CZ_Komercni", "CZ6907101781240000004159"},
+    RealIban{"CZ_Cnb", "CZ1103000000000280154417"},
+    RealIban{"SK_CervenyKriz", "SK6502000000000000665555"},
+    RealIban{"SK_Hemofilici", "SK0602000000001794994151"},
+    RealIban{"HU_Voroskereszt", "HU37104050040002654700000000"},
+    RealIban{"HU_Registry", "HU42117730161111101800000000"}
+), [](const testing::TestParamInfo<RealIban>& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(NationalRule, CountriesWithoutAUniversalRuleKeepTheirAccounts)
+{
+    // A Dutch account that fails the old "elfproef" is still an account, and
+    // German check methods are per bank: only the structure is checked.
+    EXPECT_TRUE(CheckIbanRegistry(WithCheckDigits("NL00INGB0001234567")).Correct());
+    EXPECT_TRUE(CheckIbanRegistry(WithCheckDigits("DE00370400440532013001")).Correct());
+}
+
+TEST(PrintFormat, GroupsOfFourAndBack)
+{
+    EXPECT_EQ(PrintFormat("IT60X0542811101000000123456"), "IT60 X054 2811 1010 0000 0123 456");
+    EXPECT_EQ(PrintFormat("no9386011117947"), "NO93 8601 1117 947");
+    EXPECT_EQ(PrintFormat("BE68539007547034"), "BE68 5390 0754 7034");
+    EXPECT_EQ(PrintFormat(""), "");
+    for (const IbanCountry& row : IbanRegistryTable) {
+        const std::string print = PrintFormat(row.example);
+        EXPECT_EQ(ElectronicFormat(print), row.example);
+        EXPECT_EQ(PrintFormat(print), print);
+    }
+}
+
+TEST(ElectronicFormat, DropsBlanksUpperCasesAndKeepsTheRest)
+{
+    EXPECT_EQ(ElectronicFormat(" it60 x054-2811\t\xA0z "), "IT60X054-2811Z");
+    EXPECT_EQ(ElectronicFormat(ElectronicFormat(" it60 x054-2811 ")), ElectronicFormat(" it60 x054-2811 "));
+}
+
+struct BicCase {
+    const char* name;
+    const char* text;
+    BicFault fault;
+    bool test;
+    const char* country;
+};
+
+class Bic : public testing::TestWithParam<BicCase> { };
+
+TEST_P(Bic, IsJudged)
+{
+    const BicCase& c = GetParam();
+    const BicVerdict v = CheckBic(c.text);
+    EXPECT_EQ(v.fault, c.fault) << c.text;
+    EXPECT_EQ(v.test, c.test);
+    if (c.country) {
+        ASSERT_NE(v.country, nullptr);
+        EXPECT_EQ(v.country->name, c.country);
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, Bic, testing::Values(
+    BicCase{"Unicredit", "UNCRITMMXXX", BicFault::None, false, "Italia"},
+    BicCase{"EightCharacters", "BPPIITRR", BicFault::None, false, "Italia"},
+    BicCase{"LowerCaseAndBlanks", "kbma si 2x", BicFault::None, false, "Slovenia"},
+    BicCase{"Kosovo", "RBKOXKPR", BicFault::None, false, "Kosovo"},
+    BicCase{"TestBic", "UNCRIT20XXX", BicFault::None, true, "Italia"},
+    BicCase{"Empty", "", BicFault::Empty, false, nullptr},
+    BicCase{"TooShort", "UNCRITM", BicFault::Length, false, nullptr},
+    BicCase{"NineCharacters", "UNCRITMMX", BicFault::Length, false, nullptr},
+    BicCase{"TwelveCharacters", "UNCRITMMXXXX", BicFault::Length, false, nullptr},
+    BicCase{"DigitInInstitution", "UNC1ITMMXXX", BicFault::Institution, false, nullptr},
+    BicCase{"NoSuchCountry", "UNCRQQMMXXX", BicFault::Country, false, nullptr},
+    BicCase{"NotACountry", "UNCRI1MMXXX", BicFault::Country, false, nullptr},
+    BicCase{"SymbolInLocation", "UNCRITM-XXX", BicFault::Location, false, "Italia"},
+    BicCase{"SymbolInBranch", "UNCRITMMXX-", BicFault::Branch, false, "Italia"}
+), [](const testing::TestParamInfo<BicCase>& info) { return std::string(info.param.name); });
+// clang-format on
