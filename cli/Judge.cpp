@@ -2,6 +2,7 @@
 
 #include "BkUtils.h"
 #include "Bytes.h"
+#include "IbanRegistry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,133 @@ void AddIbanReason(const std::string& text, std::string& note)
     if (check < 2 || check > 98)
         return AddNote(note, "cifre di controllo impossibili (00, 01 o 99)");
     AddNote(note, "cifre di controllo errate");
+}
+
+// Appends a byte of the judged text to a note, which is UTF-8: text bytes
+// from 128 up are single-byte characters, so they are written as UTF-8, and
+// what would break the line is escaped.
+void AddShown(std::string& note, char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) {
+        note += static_cast<char>(0xC0 | (b >> 6));
+        note += static_cast<char>(0x80 | (b & 0x3F));
+    } else if (b < 0x20 || b == 0x7F || b == '\\') {
+        static const char hex[] = "0123456789abcdef";
+        note += "\\x";
+        note += hex[b >> 4];
+        note += hex[b & 15];
+    } else {
+        note += c;
+    }
+}
+
+std::string_view ClassName(BkUtils::CharClass k)
+{
+    switch (k) {
+    case BkUtils::CharClass::Digit:
+        return "serve una cifra";
+    case BkUtils::CharClass::Capital:
+        return "serve una lettera";
+    case BkUtils::CharClass::DigitOrCapital:
+        break;
+    }
+    return "serve una cifra o una lettera";
+}
+
+void AddCharacters(std::string& note, std::size_t n)
+{
+    AddNumber(note, n);
+    note += n == 1 ? " carattere" : " caratteri";
+}
+
+// Why the registry refused an IBAN, in the order of its tests.
+void AddRegistryReason(const BkUtils::IbanVerdict& v, std::string& note)
+{
+    using BkUtils::IbanFault;
+    switch (v.fault) {
+    case IbanFault::None:
+        return;
+    case IbanFault::Empty:
+        note += "riga vuota";
+        return;
+    case IbanFault::UnknownCountry:
+        if (v.length < 2) {
+            note += "troppo corto (";
+            AddCharacters(note, v.length);
+            note += ")";
+            return;
+        }
+        note += "paese sconosciuto: ";
+        AddShown(note, v.code[0]);
+        AddShown(note, v.code[1]);
+        return;
+    case IbanFault::Length:
+        note += "lunghezza ";
+        AddNumber(note, v.length);
+        note += ": ";
+        note += v.country->forName;
+        note += " servono ";
+        AddNumber(note, v.country->length);
+        return;
+    case IbanFault::Class:
+        note += "posizione ";
+        AddNumber(note, v.position);
+        note += ": ";
+        note += ClassName(v.expected);
+        return;
+    case IbanFault::CheckDigitRange:
+        note += "cifre di controllo impossibili (00, 01 o 99)";
+        return;
+    case IbanFault::CheckDigits:
+        note += "cifre di controllo errate";
+        return;
+    case IbanFault::NationalDigits:
+        if (v.country->code == "IT" || v.country->code == "SM") {
+            note += "CIN errato";
+            if (v.cin) {
+                note += ": per questo conto è ";
+                note += v.cin;
+            }
+        } else {
+            note += "cifre di controllo nazionali errate";
+        }
+        return;
+    }
+}
+
+void AddBicReason(const BkUtils::BicVerdict& v, std::string_view text, std::string& note)
+{
+    using BkUtils::BicFault;
+    switch (v.fault) {
+    case BicFault::None:
+        return;
+    case BicFault::Empty:
+        note += "riga vuota";
+        return;
+    case BicFault::Length:
+        note += "un BIC ha 8 o 11 caratteri, questo ne ha ";
+        AddNumber(note, v.length);
+        return;
+    case BicFault::Institution:
+        note += "posizione ";
+        AddNumber(note, v.position);
+        note += ": il codice della banca vuole 4 lettere";
+        return;
+    case BicFault::Country: {
+        note += "paese sconosciuto: ";
+        const std::string e = BkUtils::ElectronicFormat(text);
+        AddShown(note, e[4]);
+        AddShown(note, e[5]);
+        return;
+    }
+    case BicFault::Location:
+    case BicFault::Branch:
+        note += "posizione ";
+        AddNumber(note, v.position);
+        note += ": serve una cifra o una lettera";
+        return;
+    }
 }
 
 std::string AccountReason(const std::string& account)
@@ -196,6 +324,33 @@ void Judge::Iban(const std::string& text, Verdict& verdict)
         verdict.note = BkUtils::IbanWarning;
     if (!verdict.correct)
         AddIbanReason(text, verdict.note);
+}
+
+void Judge::RegistryIban(std::string_view text, Verdict& verdict)
+{
+    const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(text);
+    verdict.correct = v.Correct();
+    verdict.warned = false;
+    verdict.note.clear();
+    if (verdict.correct)
+        verdict.note = v.country->name;
+    else
+        AddRegistryReason(v, verdict.note);
+}
+
+void Judge::Bic(std::string_view text, Verdict& verdict)
+{
+    const BkUtils::BicVerdict v = BkUtils::CheckBic(text);
+    verdict.correct = v.Correct();
+    verdict.warned = false;
+    verdict.note.clear();
+    if (verdict.correct) {
+        verdict.note = v.country->name;
+        if (v.test)
+            verdict.note += "; BIC di prova (la località ha 0 al secondo posto)";
+    } else {
+        AddBicReason(v, text, verdict.note);
+    }
 }
 
 void Judge::Bban(const std::string& text, Verdict& verdict)

@@ -24,9 +24,20 @@ void AsTyped(std::string_view bytes, std::string& text, bool ascii);
 class Judge {
 public:
     Judge();
+    // The warning callback refers to this object: a copy would report its
+    // warnings to the original.
+    Judge(const Judge&) = delete;
+    Judge& operator=(const Judge&) = delete;
 
     // As "Test IBAN": CheckIBAN's warning, then its verdict.
     void Iban(const std::string& text, Verdict& verdict);
+    // Against the IBAN registry: structure, check digits and national check
+    // digits, blanks and lower case accepted. A correct IBAN's note is its
+    // country's name.
+    void RegistryIban(std::string_view text, Verdict& verdict);
+    // As an ISO 9362 BIC; a correct BIC's note is its country's name, and
+    // says when it is a test BIC.
+    void Bic(std::string_view text, Verdict& verdict);
     // As "Test BBAN": CheckBBAN's verdict.
     void Bban(const std::string& text, Verdict& verdict);
     // The CIN of ABI, CAB (1 to 5 digits, padded with zeros) and account

@@ -7,6 +7,7 @@
 #include "Output.h"
 
 #include "BkUtils.h"
+#include "IbanRegistry.h"
 
 #include <cerrno>
 #include <chrono>
@@ -26,14 +27,25 @@ const char* const HelpText = R"(Uso: rarerada-check COMANDO [OPZIONI] [FILE...]
 Controlla elenchi di coordinate bancarie, una per riga.
 
 Comandi:
-  iban [FILE...]       ogni riga è un IBAN, giudicato come fa "Test IBAN" di
-                       RarErada (minuscole accettate, nessuno spazio tolto)
+  iban [FILE...]       ogni riga è un IBAN di qualunque paese del registro
+                       IBAN: lunghezza, struttura del BBAN, cifre di controllo
+                       e, dove il paese le ha, cifre di controllo nazionali
+                       (il CIN per Italia e San Marino); spazi e minuscole
+                       ammessi, come in "IT60 X054 2811 1010 0000 0123 456"
   bban [FILE...]       ogni riga è un BBAN italiano di 23 caratteri
   cin [FILE...]        ogni riga dà ABI, CAB e conto (separati da spazi, o
                        campi con --delimiter); scrive il CIN o perché non c'è
   cin ABI CAB CONTO    il CIN di queste coordinate
+  bic [FILE...]        ogni riga è un BIC (ISO 9362): 4 lettere, il codice
+                       ISO di un paese, 2 lettere o cifre, e facoltativamente
+                       altre 3; dice quando è un BIC di prova
+  stampa [FILE...]     scrive ogni IBAN corretto in formato cartaceo, a gruppi
+                       di quattro; le righe errate restano come sono
 
 Opzioni:
+  --come-finestra      (iban) giudica come "Test IBAN" di RarErada: resto 97
+                       e quindici paesi noti, minuscole accettate, nessuno
+                       spazio tolto
   --column N           giudica il campo N (da 1) di ogni riga; per cin è il
                        campo dell'ABI, seguito da CAB e conto
   --delimiter C        separatore dei campi (predefinito ";"); un campo tra
@@ -49,15 +61,17 @@ di calcolo vengono rimessi. Il conto deve avere 12 cifre o lettere maiuscole.
 Senza FILE, o con FILE "-", legge lo standard input. Le righe possono finire
 con CRLF. Ogni riga in uscita ha tre campi separati da una tabulazione: il
 testo giudicato (tabulazioni, barre rovesciate e caratteri di controllo scritti
-come \t, \\ e \xHH), "corretto" o "errato", e una nota: l'avviso o il motivo,
-con il numero di riga; per cin, la lettera del CIN. Con --iban segue un quarto
-campo con l'IBAN. Alla fine un riepilogo va sullo standard error.
+come \t, \\ e \xHH; per stampa, l'IBAN a gruppi), "corretto" o "errato", e
+una nota con il numero di riga: il motivo di un errore, il paese di un IBAN o
+di un BIC corretto, l'avviso di --come-finestra; per cin, la lettera del CIN.
+Con --iban segue un quarto campo con l'IBAN. Le posizioni si contano da 1
+nell'IBAN senza spazi. Alla fine un riepilogo va sullo standard error.
 
 Stato di uscita: 0 se ogni riga è corretta, 1 se almeno una è errata, 2 per un
 errore d'uso o di lettura o scrittura.
 )";
 
-enum class Mode { Iban, Bban, Cin };
+enum class Mode { Iban, Bban, Cin, Bic, Print };
 
 struct Options {
     Mode mode = Mode::Iban;
@@ -65,6 +79,7 @@ struct Options {
     char delimiter = 0; // 0: not given
     bool onlyErrors = false;
     bool compose = false;
+    bool asWindow = false; // iban: the window's own rule
     std::vector<std::string> operands;
 };
 
@@ -152,6 +167,10 @@ int ParseOptions(int argc, char** argv, Options& options)
             return 0;
         } else if (word == "--only-errors" && !inlineValue) {
             options.onlyErrors = true;
+        } else if (word == "--come-finestra" && !inlineValue) {
+            if (options.mode != Mode::Iban)
+                return UsageError("--come-finestra vale solo per il comando iban");
+            options.asWindow = true;
         } else if (word == "--iban" && !inlineValue) {
             if (options.mode != Mode::Cin)
                 return UsageError("--iban vale solo per il comando cin");
@@ -276,10 +295,30 @@ private:
         }
         const Bytes::Kinds kinds = Bytes::Scan(field);
         AsTyped(field, m_text, kinds.ascii);
-        if (m_options.mode == Mode::Iban)
-            m_judge.Iban(m_text, m_verdict);
-        else
+        switch (m_options.mode) {
+        case Mode::Iban:
+            if (m_options.asWindow)
+                m_judge.Iban(m_text, m_verdict);
+            else
+                m_judge.RegistryIban(m_text, m_verdict);
+            break;
+        case Mode::Print:
+            m_judge.RegistryIban(m_text, m_verdict);
+            if (m_verdict.correct) {
+                // A correct IBAN is digits and capitals only: nothing to escape.
+                m_printed = BkUtils::PrintFormat(m_text);
+                Emit(m_printed, where, number, true);
+                return;
+            }
+            break;
+        case Mode::Bic:
+            m_judge.Bic(m_text, m_verdict);
+            break;
+        case Mode::Bban:
+        case Mode::Cin:
             m_judge.Bban(m_text, m_verdict);
+            break;
+        }
         Emit(field, where, number, kinds.plain);
     }
 
@@ -340,7 +379,7 @@ private:
     Judge m_judge;
     Verdict m_verdict;
     Totals m_totals;
-    std::string m_text, m_scratch, m_abi, m_cab;
+    std::string m_text, m_scratch, m_abi, m_cab, m_printed;
 };
 
 bool IsCode(const std::string& s)
@@ -353,7 +392,7 @@ bool IsCode(const std::string& s)
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        return UsageError("manca il comando (iban, bban o cin)");
+        return UsageError("manca il comando (iban, bban, cin, bic o stampa)");
     const std::string command = argv[1];
     if (command == "--help") {
         std::fputs(HelpText, stdout);
@@ -370,8 +409,12 @@ int main(int argc, char** argv)
         options.mode = Mode::Bban;
     else if (command == "cin")
         options.mode = Mode::Cin;
+    else if (command == "bic")
+        options.mode = Mode::Bic;
+    else if (command == "stampa")
+        options.mode = Mode::Print;
     else
-        return UsageError("comando sconosciuto '" + command + "' (iban, bban o cin)");
+        return UsageError("comando sconosciuto '" + command + "' (iban, bban, cin, bic o stampa)");
     if (const int status = ParseOptions(argc, argv, options); status >= 0)
         return status;
 

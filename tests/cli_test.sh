@@ -20,20 +20,28 @@ run() {
     [ "$status" = "$expected" ] || fail "rarerada-check $* ended with $status, not $expected: $(cat "$work/err")"
 }
 
-run 1 iban iban.txt
-diff -u iban.expected "$work/out" || fail "iban iban.txt"
+run 1 iban --come-finestra iban.txt
+diff -u iban.expected "$work/out" || fail "iban --come-finestra iban.txt"
 [ "$(cat "$work/err")" = "rarerada-check: 9 righe, 4 corrette, 5 errate, 4 con avviso" ] || fail "summary: $(cat "$work/err")"
+# By default every registry country, print format accepted, national digits checked.
+run 1 iban registry.txt
+diff -u registry.expected "$work/out" || fail "iban registry.txt"
+run 1 stampa registry.txt
+diff -u stampa.expected "$work/out" || fail "stampa registry.txt"
+run 1 bic bic.txt
+diff -u bic.expected "$work/out" || fail "bic bic.txt"
+run 2 bban --come-finestra
 run 1 bban bban.txt
 diff -u bban.expected "$work/out" || fail "bban bban.txt"
 run 1 cin --iban cin.txt
 diff -u cin.expected "$work/out" || fail "cin --iban cin.txt"
-run 1 iban --column 2 fornitori.csv
+run 1 iban --come-finestra --column 2 fornitori.csv
 diff -u fornitori.expected "$work/out" || fail "iban --column 2 fornitori.csv"
 run 1 cin --iban --delimiter ';' --column 2 coordinate.csv
 diff -u coordinate.expected "$work/out" || fail "cin on CSV fields"
 
 # Standard input, by default and as "-".
-"$check" iban <iban.txt >"$work/out" 2>/dev/null || true
+"$check" iban --come-finestra <iban.txt >"$work/out" 2>/dev/null || true
 diff -u iban.expected "$work/out" || fail "iban from standard input"
 "$check" bban - <bban.txt >"$work/out" 2>/dev/null || true
 diff -u bban.expected "$work/out" || fail "bban from '-'"
@@ -50,12 +58,12 @@ grep -q 'il conto deve avere 12 caratteri' "$work/out" || fail "short account: $
 # Exit status 0 when every line is correct; --only-errors leaves out the good ones.
 printf 'IT60X0542811101000000123456\nDE89370400440532013000\n' >"$work/good.txt"
 run 0 iban "$work/good.txt"
-run 1 iban --only-errors iban.txt
+run 1 iban --come-finestra --only-errors iban.txt
 [ "$(cut -f2 "$work/out" | sort -u)" = errato ] || fail "--only-errors printed correct lines"
 [ "$(wc -l <"$work/out")" = 5 ] || fail "--only-errors printed $(wc -l <"$work/out") lines"
 
 # Several files: each note names its file and line.
-run 1 iban "$work/good.txt" iban.txt
+run 1 iban --come-finestra "$work/good.txt" iban.txt
 grep -q $'\terrato\tiban.txt, riga 4: cifre di controllo errate$' "$work/out" || fail "notes do not name the file"
 
 # Usage and input errors: status 2 and an Italian message naming what is wrong.
@@ -86,7 +94,7 @@ run 0 --version
     printf 'IT60X054281110100000012345\303\240\n'
     printf 'IT60X0542811101000000123456'
 } >"$work/hostile.txt"
-run 1 iban "$work/hostile.txt"
+run 1 iban --come-finestra "$work/hostile.txt"
 [ "$(wc -l <"$work/out")" = 8 ] || fail "$(wc -l <"$work/out") output lines for 8 input lines"
 verdicts=$(cut -f2 "$work/out" | tr '\n' ' ')
 [ "$verdicts" = "errato corretto errato corretto errato errato errato corretto " ] || fail "verdicts: $verdicts"
@@ -99,6 +107,6 @@ sed -n 7p "$work/out" | grep -q $'\triga 7: carattere non ammesso alla posizione
 for _ in $(seq 700000); do echo IT60X0542811101000000123456; done >"$work/large.txt"
 script -qec "'$check' iban '$work/large.txt' >/dev/null" "$work/tty.log" >/dev/null
 grep -q '%' "$work/tty.log" || fail "no progress on a terminal"
-"$check" iban "$work/large.txt" 2>"$work/err" >/dev/null
+"$check" iban --come-finestra "$work/large.txt" 2>"$work/err" >/dev/null
 ! grep -q '%' "$work/err" || fail "progress written when standard error is not a terminal"
 echo "rarerada-check test passed"

@@ -1,6 +1,7 @@
 // rarerada-check agrees with the routines called directly, line by line, on a
 // generated list like the benchmark's: the same verdict and the same warning.
 #include "BkUtils.h"
+#include "IbanRegistry.h"
 #include "IbanSamples.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ protected:
 TEST_F(CliAgreement, IbanVerdictsAndWarningsMatchCheckIban)
 {
     Write(m_ibans);
-    const std::vector<Line> lines = RunChecker("iban", m_file);
+    const std::vector<Line> lines = RunChecker("iban --come-finestra", m_file);
     ASSERT_EQ(lines.size(), m_ibans.size());
     int warned = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -82,6 +83,26 @@ TEST_F(CliAgreement, IbanVerdictsAndWarningsMatchCheckIban)
         ASSERT_EQ(lines[i].note.empty(), valid && !warning) << m_ibans[i];
     }
     EXPECT_GT(warned, 0); // the sample holds lines outside the table
+}
+
+TEST_F(CliAgreement, RegistryVerdictsMatchCheckIbanRegistry)
+{
+    Write(m_ibans);
+    const std::vector<Line> lines = RunChecker("iban", m_file);
+    ASSERT_EQ(lines.size(), m_ibans.size());
+    int correct = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(m_ibans[i]);
+        correct += v.Correct();
+        ASSERT_EQ(lines[i].verdict, v.Correct() ? "corretto" : "errato") << m_ibans[i];
+        if (v.Correct()) {
+            ASSERT_NE(lines[i].note.find(v.country->name), std::string::npos) << m_ibans[i];
+        }
+        // The registry refuses more than the window, never less, once blanks are gone.
+        const bool window = BkUtils::CheckIBAN(BkUtils::ElectronicFormat(m_ibans[i]), {});
+        ASSERT_TRUE(window || !v.Correct()) << m_ibans[i];
+    }
+    EXPECT_GT(correct, 0);
 }
 
 TEST_F(CliAgreement, BbanVerdictsMatchCheckBban)
