@@ -26,19 +26,6 @@ constexpr bool IsBlank(char c)
     return c == ' ' || c == '\t' || static_cast<unsigned char>(c) == 0xA0;
 }
 
-constexpr bool Fits(char c, CharClass k)
-{
-    switch (k) {
-    case CharClass::Digit:
-        return IsDigit(c);
-    case CharClass::Capital:
-        return IsCapital(c);
-    case CharClass::DigitOrCapital:
-        return IsDigit(c) || IsCapital(c);
-    }
-    return false;
-}
-
 // Each country's BBAN structure spelled out one class a position, parsed
 // from the registry notation at compile time: a row whose structure does
 // not add up to its length does not build.
@@ -72,6 +59,41 @@ constexpr Classes Parse(std::string_view bban)
 
 constexpr std::size_t Countries = IbanRegistryTable.size();
 
+// Class masks: what a byte is (DigitBit, CapitalBit or neither), and what a
+// position allows. A byte fits where the two share a bit, so the class test
+// is one AND a character, not a branch on each, which random digits and
+// letters would keep mispredicting.
+constexpr std::uint8_t DigitBit = 1;
+constexpr std::uint8_t CapitalBit = 2;
+
+constexpr std::uint8_t MaskOf(CharClass k)
+{
+    return k == CharClass::Digit ? DigitBit : k == CharClass::Capital ? CapitalBit : DigitBit | CapitalBit;
+}
+
+constexpr std::array<std::uint8_t, 256> ByteClass = [] {
+    std::array<std::uint8_t, 256> t {};
+    for (int b = 0; b < 256; ++b)
+        t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(
+            (IsDigit(static_cast<char>(b)) ? DigitBit : 0) | (IsCapital(static_cast<char>(b)) ? CapitalBit : 0));
+    return t;
+}();
+
+// The clean-up as two tables: each byte upper-cased, and whether it is a
+// blank that the electronic format leaves out.
+constexpr std::array<char, 256> Upped = [] {
+    std::array<char, 256> t {};
+    for (int b = 0; b < 256; ++b)
+        t[static_cast<std::size_t>(b)] = Upper(static_cast<char>(b));
+    return t;
+}();
+constexpr std::array<std::uint8_t, 256> Kept = [] {
+    std::array<std::uint8_t, 256> t {};
+    for (int b = 0; b < 256; ++b)
+        t[static_cast<std::size_t>(b)] = IsBlank(static_cast<char>(b)) ? 0 : 1;
+    return t;
+}();
+
 constexpr std::array<Classes, Countries> Structures = [] {
     std::array<Classes, Countries> all {};
     for (std::size_t i = 0; i < Countries; ++i) {
@@ -83,6 +105,22 @@ constexpr std::array<Classes, Countries> Structures = [] {
             throw "a registry row whose bank or branch lies outside its BBAN";
         if (i > 0 && !(IbanRegistryTable[i - 1].code < row.code))
             throw "the registry table is sorted by code";
+    }
+    return all;
+}();
+
+// Each country's class masks for the whole IBAN, country code and check
+// digits included.
+struct Masks {
+    std::array<std::uint8_t, MaxIbanLength> at {};
+};
+constexpr std::array<Masks, Countries> IbanMasks = [] {
+    std::array<Masks, Countries> all {};
+    for (std::size_t i = 0; i < Countries; ++i) {
+        all[i].at[0] = all[i].at[1] = CapitalBit;
+        all[i].at[2] = all[i].at[3] = DigitBit;
+        for (std::size_t j = 0; j < Structures[i].size; ++j)
+            all[i].at[j + 4] = MaskOf(Structures[i].at[j]);
     }
     return all;
 }();
@@ -163,14 +201,14 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
     IbanVerdict v;
     // The electronic format goes into a buffer of the longest IBAN; past
     // that, characters are only counted, since no country can take them.
-    char e[MaxIbanLength];
+    // Every byte is written (a blank to the slot the next byte takes again),
+    // so the loop has no branch on what the text holds.
+    char e[MaxIbanLength + 1];
     std::size_t n = 0;
     for (const char c : text) {
-        if (IsBlank(c))
-            continue;
-        if (n < MaxIbanLength)
-            e[n] = Upper(c);
-        ++n;
+        const auto b = static_cast<unsigned char>(c);
+        e[n < MaxIbanLength ? n : MaxIbanLength] = Upped[b];
+        n += Kept[b];
     }
     v.length = n;
     if (n == 0) {
@@ -189,15 +227,20 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
         v.fault = IbanFault::Length;
         return v;
     }
-    const Classes& bban = Structures[static_cast<std::size_t>(country - IbanRegistryTable.data())];
-    for (std::size_t i = 2; i < n; ++i) {
-        const CharClass k = i < 4 ? CharClass::Digit : bban.at[i - 4];
-        if (!Fits(e[i], k)) {
-            v.fault = IbanFault::Class;
-            v.position = i + 1;
-            v.expected = k;
-            return v;
-        }
+    const std::size_t row = static_cast<std::size_t>(country - IbanRegistryTable.data());
+    const Masks& masks = IbanMasks[row];
+    unsigned misfits = 0;
+    for (std::size_t i = 2; i < n; ++i)
+        misfits |= (ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) == 0;
+    if (misfits) {
+        // Rare: find where, and what was wanted there.
+        std::size_t i = 2;
+        while ((ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) != 0)
+            ++i;
+        v.fault = IbanFault::Class;
+        v.position = i + 1;
+        v.expected = i < 4 ? CharClass::Digit : Structures[row].at[i - 4];
+        return v;
     }
     const int check = (e[2] - '0') * 10 + (e[3] - '0');
     if (check < 2 || check > 98) {

@@ -117,7 +117,7 @@ inline constexpr std::array<IbanCountry, 89> IbanRegistryTable = {{
     {"SC", "Seychelles",                "per le Seychelles",             31, "4!a2!n2!n16!n3!a",    1, 6,  7, 8,   false, "SC18SSCB11010000000000001497USD"},
     {"SD", "Sudan",                     "per il Sudan",                  18, "2!n12!n",             1, 2,  0, 0,   false, "SD2129010501234001"},
     {"SE", "Svezia",                    "per la Svezia",                 24, "3!n16!n1!n",          1, 3,  0, 0,   true,  "SE4550000000058398257466"},
-    {"SI", "Slovenia",                  "per la Slovenia",               19, "5!n8!n2!n",           1, 5,  0, 0,   true,  "SI56263300012039086"},
+    {"SI", "Slovenia",                  "per la Slovenia",               19, "5!n8!n2!n",           1, 2,  3, 5,   true,  "SI56263300012039086"},
     {"SK", "Slovacchia",                "per la Slovacchia",             24, "4!n6!n10!n",          1, 4,  0, 0,   true,  "SK3112000000198742637541"},
     {"SM", "San Marino",                "per San Marino",                27, "1!a5!n5!n12!c",       2, 6,  7, 11,  true,  "SM86U0322509800000000270100"},
     {"SO", "Somalia",                   "per la Somalia",                23, "4!n3!n12!n",          1, 4,  5, 7,   false, "SO211000001001000100141"},

@@ -1,11 +1,17 @@
-// Per-call cost of the check routines on a fixed mix of good and bad input.
+// Per-call cost of the check routines on a fixed mix of good and bad input,
+// and of the registry check on shuffled mixes of thousands of distinct IBANs.
 // Run: build/bench/bench_bkutils
 #include "BkUtils.h"
+#include "IbanRegistry.h"
+#include "Textbook.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +92,77 @@ void BM_ComputeCIN(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ComputeCIN);
+
+// 4,096 distinct IBANs of the registry's countries (of those of length 27
+// only, when asked), each with a random BBAN of its country's structure and
+// its check digits right (the CIN too for Italy and San Marino); one in
+// eight has a character changed, one in eight is in print format, one in
+// sixteen in lower case. Shuffled, so no branch predictor learns their order.
+std::vector<std::string> RegistryMix(bool only27)
+{
+    std::mt19937 random(20261218);
+    std::vector<const BkUtils::IbanCountry*> countries;
+    for (const BkUtils::IbanCountry& row : BkUtils::IbanRegistryTable)
+        if (!only27 || row.length == 27)
+            countries.push_back(&row);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    std::vector<std::string> mix;
+    while (mix.size() < 4096) {
+        const BkUtils::IbanCountry& row = *countries[static_cast<std::size_t>(pick(static_cast<int>(countries.size())))];
+        std::string iban(row.example);
+        for (std::size_t i = 4; i < iban.size(); ++i) {
+            const char c = iban[i];
+            if (c >= '0' && c <= '9')
+                iban[i] = static_cast<char>('0' + pick(10));
+            else if (pick(3) == 0)
+                iban[i] = static_cast<char>('A' + pick(26));
+        }
+        if (row.code == "IT" || row.code == "SM")
+            iban[4] = Textbook::Cin(iban.substr(5));
+        iban = iban.substr(0, 2) + Textbook::IbanCheckDigits(iban.substr(0, 2), iban.substr(4)) + iban.substr(4);
+        const int kind = pick(16);
+        if (kind < 2)
+            iban[static_cast<std::size_t>(4 + pick(static_cast<int>(iban.size()) - 4))] = static_cast<char>('0' + pick(10));
+        else if (kind < 4)
+            iban = BkUtils::PrintFormat(iban);
+        else if (kind == 4)
+            std::transform(iban.begin(), iban.end(), iban.begin(), [](char c) {
+                return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            });
+        mix.push_back(iban);
+    }
+    std::sort(mix.begin(), mix.end());
+    mix.erase(std::unique(mix.begin(), mix.end()), mix.end());
+    std::shuffle(mix.begin(), mix.end(), random);
+    return mix;
+}
+
+void RegistryOnMix(benchmark::State& state, const std::vector<std::string>& mix)
+{
+    std::size_t i = 0, correct = 0;
+    for (auto _ : state) {
+        const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(mix[i]);
+        correct += v.Correct();
+        benchmark::DoNotOptimize(v);
+        i = i + 1 == mix.size() ? 0 : i + 1;
+    }
+    state.counters["distinct"] = static_cast<double>(mix.size());
+    state.counters["correct"] = benchmark::Counter(static_cast<double>(correct), benchmark::Counter::kAvgIterations);
+}
+
+void BM_CheckIbanRegistry_AllCountriesMix(benchmark::State& state)
+{
+    static const std::vector<std::string> mix = RegistryMix(false);
+    RegistryOnMix(state, mix);
+}
+BENCHMARK(BM_CheckIbanRegistry_AllCountriesMix);
+
+void BM_CheckIbanRegistry_Length27Mix(benchmark::State& state)
+{
+    static const std::vector<std::string> mix = RegistryMix(true);
+    RegistryOnMix(state, mix);
+}
+BENCHMARK(BM_CheckIbanRegistry_Length27Mix);
 
 } // namespace
 

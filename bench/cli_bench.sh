@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # rarerada-check on generated IBAN lists of 1 and 10 million lines, on one
 # core, warm cache, output to a file: lines per second of the whole process
-# and peak memory, against the plain loop of plain_iban on the same files.
-# Also checks that the two agree on every verdict.
+# and peak memory, in both modes (the registry check, and --come-finestra),
+# against the plain loop of plain_iban on the same files. Also checks that
+# --come-finestra and the plain loop agree on every verdict.
 # usage: bench/cli_bench.sh [BUILD_DIR]     (after ./scripts/run.sh or ./scripts/test.sh)
 set -euo pipefail
 export LC_ALL=C # a decimal point in the clock's readings, whatever the user's locale
@@ -33,19 +34,22 @@ best_of() {
     echo "$best"
 }
 
-printf '%-10s %-15s %10s %14s %12s\n' lines program seconds "lines/s" "peak KiB"
+printf '%-10s %-22s %10s %14s %12s\n' lines program seconds "lines/s" "peak KiB"
 for lines in 1000000 10000000; do
     list=$work/list-$lines.txt
     "$gen" "$lines" >"$list"
     cat "$list" >/dev/null # warm the cache
-    read -r c_s c_kb <<<"$(best_of 3 "$work/check.out" sh -c "'$check' iban '$list' >'$work/check.out' 2>/dev/null; [ \$? -le 1 ]")"
+    read -r r_s r_kb <<<"$(best_of 3 "$work/registry.out" sh -c "'$check' iban '$list' >'$work/registry.out' 2>/dev/null; [ \$? -le 1 ]")"
+    read -r c_s c_kb <<<"$(best_of 3 "$work/check.out" sh -c "'$check' iban --come-finestra '$list' >'$work/check.out' 2>/dev/null; [ \$? -le 1 ]")"
     read -r p_s p_kb <<<"$(best_of 3 "$work/plain.out" sh -c "'$plain' <'$list' >'$work/plain.out'")"
     cmp -s <(cut -f2 "$work/check.out") <(cut -f2 "$work/plain.out") || { echo "the verdicts differ" >&2; exit 1; }
-    echo "$lines lines: the two agree on every verdict"
-    for row in "rarerada-check $c_s $c_kb" "plain_iban $p_s $p_kb"; do
+    echo "$lines lines: --come-finestra and the plain loop agree on every verdict"
+    for row in "iban $r_s $r_kb" "iban--come-finestra $c_s $c_kb" "plain_iban $p_s $p_kb"; do
         read -r name s kb <<<"$row"
-        awk -v n="$lines" -v p="$name" -v s="$s" -v k="$kb" \
-            'BEGIN { printf "%-10d %-15s %10.3f %14.0f %12d\n", n, p, s, (s > 0 ? n / s : 0), k }'
+        awk -v n="$lines" -v p="${name/--/ --}" -v s="$s" -v k="$kb" \
+            'BEGIN { printf "%-10d %-22s %10.3f %14.0f %12d\n", n, p, s, (s > 0 ? n / s : 0), k }'
     done
-    awk -v c="$c_s" -v p="$p_s" 'BEGIN { printf "%-10s speed ratio rarerada-check / plain loop: %.2f\n", "", (c > 0 ? p / c : 0) }'
+    awk -v c="$c_s" -v p="$p_s" -v r="$r_s" 'BEGIN {
+        printf "%-10s speed ratio --come-finestra / plain loop: %.2f\n", "", (c > 0 ? p / c : 0)
+        printf "%-10s speed ratio registry / --come-finestra: %.2f\n", "", (r > 0 ? c / r : 0) }'
 done

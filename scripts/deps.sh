@@ -20,7 +20,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-
                 qt6-translations-l10n libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev xdg-utils)
 # What running the tests needs on top: a real X server and the tools that drive it,
 # and the validators of the menu entry and the AppStream file.
-TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream)
+# python3-stdnum: an independent copy of the IBAN registry's structures.
+TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream python3-stdnum)
 # The second test build: clang with its sanitizer and libFuzzer runtimes.
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -2,6 +2,7 @@
 #include "IbanRegistry.h"
 
 #include "BkUtils.h"
+#include "RegistryTextbook.h"
 #include "Textbook.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,31 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachKind, RegistryMutation, testing::Values(
     Mutation{"BelgianNationalWrong", "BE41539007547035", IbanFault::NationalDigits, 0, {}}
 ), [](const testing::TestParamInfo<Mutation>& info) { return std::string(info.param.name); });
 // clang-format on
+
+TEST(RegistryCheck, AgreesWithTheTextbookOnEveryOneCharacterChange)
+{
+    // Each example with each of its characters replaced by a few others,
+    // and with its check digits made right again, so that the later tests
+    // (class, national digits) are reached as well.
+    const std::string replacements = "0159AKZa -";
+    long compared = 0, national = 0;
+    for (const IbanCountry& row : IbanRegistryTable) {
+        for (std::size_t i = 0; i < row.example.size(); ++i) {
+            for (const char r : replacements) {
+                std::string text(row.example);
+                text[i] = r;
+                for (const std::string& t : {text, WithCheckDigits(text)}) {
+                    const IbanVerdict v = CheckIbanRegistry(t);
+                    ASSERT_EQ(static_cast<int>(v.fault), static_cast<int>(Textbook::RegistryVerdict(t))) << t;
+                    national += v.fault == IbanFault::NationalDigits;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 40000);
+    EXPECT_GT(national, 1000);
+}
 
 TEST(RegistryCheck, ItalianCinReasonNamesTheRightLetter)
 {

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "IbanRegistryData.h"
+#include "Textbook.h"
+
+#include <initializer_list>
+#include <string>
+
+// The registry check the slow, obvious way: strings built and copied, the
+// structure expanded as text, the country searched for row by row, every
+// remainder taken digit by digit over the whole number, each national rule
+// as its publisher states it. The fuzzer compares CheckIbanRegistry with it.
+namespace Textbook {
+
+// The same faults, in the same order, as BkUtils::IbanFault.
+enum class RegistryFault { None, Empty, UnknownCountry, Length, Class, CheckDigitRange, CheckDigits, NationalDigits };
+
+inline int WeightedSum(const std::string& digits, std::initializer_list<int> weights)
+{
+    int sum = 0;
+    std::size_t i = 0;
+    for (const int w : weights)
+        sum += (digits[i++] - '0') * w;
+    return sum;
+}
+
+// The national rules, as published (see bankcodes/NationalDigits.cpp for
+// where each comes from).
+inline bool NationalRuleHolds(const std::string& country, const std::string& b)
+{
+    const auto allDigits = [](const std::string& s) { return s.find_first_not_of("0123456789") == std::string::npos; };
+    if (country == "IT" || country == "SM")
+        return Cin(b.substr(1)) == b[0];
+    if (country == "BE") {
+        int r = static_cast<int>(std::stoll(b.substr(0, 10)) % 97);
+        if (r == 0)
+            r = 97;
+        return r == std::stoi(b.substr(10, 2));
+    }
+    if (country == "FR" || country == "MC") {
+        // The RIB with letters as digits is a number divisible by 97.
+        const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        const std::string values = "12345678912345678923456789";
+        std::string rib;
+        for (const char c : b)
+            rib += (c >= 'A' && c <= 'Z') ? values[letters.find(c)] : c;
+        return Remainder97(rib) == 0;
+    }
+    if (country == "ES") {
+        const auto control = [](const std::string& ten) {
+            const int r = 11 - WeightedSum(ten, {1, 2, 4, 8, 5, 10, 9, 7, 3, 6}) % 11;
+            return r == 11 ? 0 : r == 10 ? 1 : r;
+        };
+        return control("00" + b.substr(0, 8)) == b[8] - '0' && control(b.substr(10, 10)) == b[9] - '0';
+    }
+    if (country == "PT")
+        return Remainder97(b) == 1;
+    if (country == "NO") {
+        const int r = WeightedSum(b.substr(0, 10), {5, 4, 3, 2, 7, 6, 5, 4, 3, 2}) % 11;
+        const int check = r == 0 ? 0 : 11 - r;
+        return check != 10 && check == b[10] - '0';
+    }
+    if (country == "FI") {
+        // Luhn: every second digit from the right doubled, digit sums added.
+        int sum = 0;
+        bool doubled = false;
+        for (std::size_t i = b.size(); i-- > 0;) {
+            int d = b[i] - '0';
+            if (doubled)
+                d = d * 2 / 10 + d * 2 % 10;
+            sum += d;
+            doubled = !doubled;
+        }
+        return sum % 10 == 0;
+    }
+    if (country == "EE") {
+        const std::string account = b.substr(2, 13);
+        int sum = 0;
+        const int weights[3] = {7, 3, 1};
+        for (std::size_t k = 0; k < account.size(); ++k)
+            sum += (account[account.size() - 1 - k] - '0') * weights[k % 3];
+        return (10 - sum % 10) % 10 == b[15] - '0';
+    }
+    if (country == "SI" || country == "ME" || country == "RS" || country == "MK" || country == "BA")
+        return !allDigits(b) || Remainder97(b) == 1;
+    if (country == "HR") {
+        const auto mod1110 = [](const std::string& s) {
+            int product = 10;
+            for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+                int sum = (product + (s[i] - '0')) % 10;
+                if (sum == 0)
+                    sum = 10;
+                product = sum * 2 % 11;
+            }
+            return (11 - product) % 10 == s.back() - '0';
+        };
+        return mod1110(b.substr(0, 7)) && mod1110(b.substr(7, 10));
+    }
+    if (country == "PL")
+        return WeightedSum(b.substr(0, 8), {3, 9, 7, 1, 3, 9, 7, 1}) % 10 == 0;
+    if (country == "CZ" || country == "SK") {
+        const int prefix = WeightedSum(b.substr(4, 6), {10, 5, 8, 4, 2, 1});
+        const int account = WeightedSum(b.substr(10, 10), {6, 3, 7, 9, 10, 5, 8, 4, 2, 1});
+        return prefix % 11 == 0 && account % 11 == 0;
+    }
+    if (country == "HU")
+        return WeightedSum(b.substr(0, 8), {9, 7, 3, 1, 9, 7, 3, 1}) % 10 == 0
+            && WeightedSum(b.substr(8, 16), {9, 7, 3, 1, 9, 7, 3, 1, 9, 7, 3, 1, 9, 7, 3, 1}) % 10 == 0;
+    return true;
+}
+
+inline RegistryFault RegistryVerdict(const std::string& text)
+{
+    std::string e;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || static_cast<unsigned char>(c) == 0xA0)
+            continue;
+        e += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (e.empty())
+        return RegistryFault::Empty;
+    const BkUtils::IbanCountry* country = nullptr;
+    for (const BkUtils::IbanCountry& row : BkUtils::IbanRegistryTable)
+        if (e.size() >= 2 && e.substr(0, 2) == row.code)
+            country = &row;
+    if (!country)
+        return RegistryFault::UnknownCountry;
+    if (e.size() != country->length)
+        return RegistryFault::Length;
+    // "1!a5!n" becomes "annnnn"; the check digits are two "n" in front.
+    std::string classes = "nn";
+    const std::string bban(country->bban);
+    for (std::size_t i = 0; i < bban.size();) {
+        const std::size_t bang = bban.find('!', i);
+        classes += std::string(static_cast<std::size_t>(std::stoi(bban.substr(i, bang - i))), bban[bang + 1]);
+        i = bang + 2;
+    }
+    for (std::size_t i = 2; i < e.size(); ++i) {
+        const char c = e[i];
+        const bool digit = c >= '0' && c <= '9';
+        const bool capital = c >= 'A' && c <= 'Z';
+        const char k = classes[i - 2];
+        if ((k == 'n' && !digit) || (k == 'a' && !capital) || (k == 'c' && !digit && !capital))
+            return RegistryFault::Class;
+    }
+    const int check = std::stoi(e.substr(2, 2));
+    if (check < 2 || check > 98)
+        return RegistryFault::CheckDigitRange;
+    if (Remainder97(e.substr(4) + e.substr(0, 4)) != 1)
+        return RegistryFault::CheckDigits;
+    if (!NationalRuleHolds(std::string(country->code), e.substr(4)))
+        return RegistryFault::NationalDigits;
+    return RegistryFault::None;
+}
+
+} // namespace Textbook
