@@ -39,14 +39,14 @@ void AddNumber(std::string& note, std::size_t n)
 }
 
 // Adds to note why CheckIBAN refused text: the first rule it breaks.
-void AddIbanReason(const std::string& text, std::string& note)
+void AddIbanReason(const std::string& text, std::string_view empty, std::string& note)
 {
     if (text.empty())
-        return AddNote(note, "riga vuota");
+        return AddNote(note, empty);
     if (text.size() < 4) {
         AddNote(note, "troppo corto (");
         AddNumber(note, text.size());
-        note += " caratteri)";
+        note += text.size() == 1 ? " carattere)" : " caratteri)";
         return;
     }
     if (!IsCapital(Upper(text[0])) || !IsCapital(Upper(text[1])))
@@ -106,14 +106,14 @@ void AddCharacters(std::string& note, std::size_t n)
 }
 
 // Why the registry refused an IBAN, in the order of its tests.
-void AddRegistryReason(const BkUtils::IbanVerdict& v, std::string& note)
+void AddRegistryReason(const BkUtils::IbanVerdict& v, std::string_view empty, std::string& note)
 {
     using BkUtils::IbanFault;
     switch (v.fault) {
     case IbanFault::None:
         return;
     case IbanFault::Empty:
-        note += "riga vuota";
+        note += empty;
         return;
     case IbanFault::UnknownCountry:
         if (v.length < 2) {
@@ -160,14 +160,14 @@ void AddRegistryReason(const BkUtils::IbanVerdict& v, std::string& note)
     }
 }
 
-void AddBicReason(const BkUtils::BicVerdict& v, std::string_view text, std::string& note)
+void AddBicReason(const BkUtils::BicVerdict& v, std::string_view text, std::string_view empty, std::string& note)
 {
     using BkUtils::BicFault;
     switch (v.fault) {
     case BicFault::None:
         return;
     case BicFault::Empty:
-        note += "riga vuota";
+        note += empty;
         return;
     case BicFault::Length:
         note += "un BIC ha 8 o 11 caratteri, questo ne ha ";
@@ -202,10 +202,10 @@ std::string AccountReason(const std::string& account)
     return "il conto deve avere 12 caratteri, ne ha " + std::to_string(account.size());
 }
 
-std::string BbanReason(const std::string& text)
+std::string BbanReason(const std::string& text, std::string_view empty)
 {
     if (text.empty())
-        return "riga vuota";
+        return std::string(empty);
     if (text.size() != 23)
         return "ha " + std::to_string(text.size()) + " caratteri invece di 23";
     if (!IsCapital(text[0]))
@@ -232,6 +232,21 @@ int Code(std::string_view digits)
         value = value * 10 + (c - '0');
     }
     return value;
+}
+
+// Why a code is not 1 to 5 digits: "l'ABI ha 6 cifre (al massimo 5)".
+std::string CodeReason(std::string_view name, std::string_view code)
+{
+    std::string reason(name);
+    if (code.empty())
+        return reason + " manca";
+    for (const char c : code)
+        if (!IsDigit(c))
+            return reason + " deve avere solo cifre";
+    reason += " ha ";
+    AddNumber(reason, code.size());
+    reason += " cifre (al massimo 5)";
+    return reason;
 }
 
 std::string FiveDigits(int code)
@@ -323,7 +338,7 @@ void Judge::Iban(const std::string& text, Verdict& verdict)
     if (verdict.warned)
         verdict.note = BkUtils::IbanWarning;
     if (!verdict.correct)
-        AddIbanReason(text, verdict.note);
+        AddIbanReason(text, m_empty, verdict.note);
 }
 
 void Judge::RegistryIban(std::string_view text, Verdict& verdict)
@@ -335,7 +350,7 @@ void Judge::RegistryIban(std::string_view text, Verdict& verdict)
     if (verdict.correct)
         verdict.note = v.country->name;
     else
-        AddRegistryReason(v, verdict.note);
+        AddRegistryReason(v, m_empty, verdict.note);
 }
 
 void Judge::Bic(std::string_view text, Verdict& verdict)
@@ -349,7 +364,7 @@ void Judge::Bic(std::string_view text, Verdict& verdict)
         if (v.test)
             verdict.note += "; BIC di prova (la località ha 0 al secondo posto)";
     } else {
-        AddBicReason(v, text, verdict.note);
+        AddBicReason(v, text, m_empty, verdict.note);
     }
 }
 
@@ -359,7 +374,7 @@ void Judge::Bban(const std::string& text, Verdict& verdict)
     verdict.warned = false;
     verdict.note.clear();
     if (!verdict.correct)
-        verdict.note = BbanReason(text);
+        verdict.note = BbanReason(text, m_empty);
 }
 
 void Judge::Cin(std::string_view abi, std::string_view cab, const std::string& account, bool compose, Verdict& verdict)
@@ -371,9 +386,9 @@ void Judge::Cin(std::string_view abi, std::string_view cab, const std::string& a
     const int abiCode = Code(abi);
     const int cabCode = Code(cab);
     if (abiCode < 0)
-        AddNote(verdict.note, "l'ABI deve avere da 1 a 5 cifre");
+        AddNote(verdict.note, CodeReason("l'ABI", abi));
     if (cabCode < 0)
-        AddNote(verdict.note, "il CAB deve avere da 1 a 5 cifre");
+        AddNote(verdict.note, CodeReason("il CAB", cab));
     if (verdict.note.empty()) {
         verdict.cin = BkUtils::ComputeCIN(abiCode, cabCode, account);
         if (verdict.cin.empty())

@@ -40,6 +40,10 @@ public:
     void Bic(std::string_view text, Verdict& verdict);
     // As "Test BBAN": CheckBBAN's verdict.
     void Bban(const std::string& text, Verdict& verdict);
+    // What an empty text is called in reasons: "riga vuota", or "campo
+    // vuoto" when it is a field of a line that is not empty.
+    void SetEmptyReason(std::string_view reason) { m_empty = reason; }
+
     // The CIN of ABI, CAB (1 to 5 digits, padded with zeros) and account
     // (taken as it stands); with compose, also the IBAN. Correct when there
     // is a CIN.
@@ -48,6 +52,7 @@ public:
 private:
     std::function<void(const std::string&)> m_warn;
     bool m_warned = false;
+    std::string_view m_empty = "riga vuota";
 };
 
 // The two check digits that give "IT" + digits + bban remainder 1.

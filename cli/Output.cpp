@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 namespace {
-constexpr std::size_t BufferSize = 1 << 20;
-}
+// A block and the longest line beside it: records are cut at 64 KiB, so a
+// line (text, notes, shown fields) rarely needs more.
+constexpr std::size_t BufferSize = (1 << 20) + (1 << 18);
+} // namespace
 
 void AppendEscaped(std::string& out, std::string_view text)
 {
@@ -30,8 +32,9 @@ void AppendEscaped(std::string& out, std::string_view text)
     out.append(text.substr(plain));
 }
 
-Output::Output(int fd)
+Output::Output(int fd, bool lineByLine)
     : m_fd(fd)
+    , m_lineByLine(lineByLine)
     , m_data(new char[BufferSize])
     , m_capacity(BufferSize)
 {
@@ -62,12 +65,15 @@ void Output::PutEscapes(std::string_view text)
 
 bool Output::MakeRoom(std::size_t size)
 {
-    if (!Flush())
+    if (m_error != 0)
         return false;
-    if (size > m_capacity) {
-        m_data.reset(new char[size]);
-        m_capacity = size;
-    }
+    std::size_t capacity = m_capacity;
+    while (capacity - m_used < size)
+        capacity *= 2;
+    std::unique_ptr<char[]> bigger(new char[capacity]);
+    std::memcpy(bigger.get(), m_data.get(), m_used);
+    m_data = std::move(bigger);
+    m_capacity = capacity;
     return true;
 }
 

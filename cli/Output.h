@@ -11,11 +11,13 @@
 // and for 127, appended to out. Bytes from 128 up are copied as they are.
 void AppendEscaped(std::string& out, std::string_view text);
 
-// Standard output in large blocks. A failed write is kept (Error) and ends
-// all further output.
+// Standard output in large blocks of whole lines: what is written ends at a
+// line end, so a run that is interrupted never leaves half a line. With
+// lineByLine (a terminal), every line is written as soon as it ends. A
+// failed write is kept (Error) and ends all further output.
 class Output {
 public:
-    explicit Output(int fd);
+    explicit Output(int fd, bool lineByLine = false);
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -36,6 +38,13 @@ public:
         m_data[m_used++] = c;
     }
     void PutNumber(unsigned long long n);
+    // Ends the line: written at once line by line, else when the block is full.
+    void EndLine()
+    {
+        Put('\n');
+        if (m_lineByLine || m_used >= FlushAt)
+            Flush();
+    }
     // text as AppendEscaped writes it; plain: Bytes::Scan found nothing to
     // escape in it.
     void PutEscaped(std::string_view text, bool plain)
@@ -50,12 +59,14 @@ public:
 
 private:
     std::size_t Room() const { return m_capacity - m_used; }
-    // Flushes, and grows the buffer for a text larger than it; false after a
-    // write error.
+    // Grows the buffer, never flushing in the middle of a line; false after
+    // a write error.
     bool MakeRoom(std::size_t size);
+    static constexpr std::size_t FlushAt = 1 << 20;
     void PutEscapes(std::string_view text);
 
     int m_fd;
+    bool m_lineByLine;
     std::unique_ptr<char[]> m_data;
     std::size_t m_capacity;
     std::size_t m_used = 0;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # rarerada-check run as a user runs it: each command on the fixtures in cli/
-# (compared line by line with the .expected files), standard input, several
-# files, CSV fields, exit statuses, error messages, hostile lines and the
-# progress shown on a terminal.
-# usage: cli_test.sh PROGRAM
+# (compared line by line with the .expected files, checked by hand), a
+# spreadsheet export, standard input, several files, CSV fields, exit
+# statuses, every message, hostile lines and the progress shown on a
+# terminal.
+# usage: cli_test.sh PROGRAM VERSION
 set -euo pipefail
 check=$1
+version=$2
 fixtures=$(cd "$(dirname "${BASH_SOURCE[0]}")/cli" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,68 +22,125 @@ run() {
     [ "$status" = "$expected" ] || fail "rarerada-check $* ended with $status, not $expected: $(cat "$work/err")"
 }
 
+# Every command on its fixture. Fields: line, text, verdict, [--mostra...], note, [IBAN].
+while read -r expected status args; do
+    # shellcheck disable=SC2086 # the arguments are words
+    run "$status" $args
+    diff -u "$expected" "$work/out" || fail "rarerada-check $args"
+done <<'EOF'
+iban.expected        1 iban --come-finestra iban.txt
+registry.expected    1 iban registry.txt
+stampa.expected      1 stampa registry.txt
+bic.expected         1 bic bic.txt
+bban.expected        1 bban bban.txt
+cin.expected         1 cin --iban cin.txt
+fornitori.expected   1 iban --come-finestra --column 2 fornitori.csv
+coordinate.expected  1 cin --iban --delimiter ; --column 2 coordinate.csv
+coordinate.expected  1 cin --iban --column 2 coordinate.csv
+export.expected      1 iban --intestazione --column 3 --mostra 1 --mostra 2 export.csv
+EOF
 run 1 iban --come-finestra iban.txt
-diff -u iban.expected "$work/out" || fail "iban --come-finestra iban.txt"
 [ "$(cat "$work/err")" = "rarerada-check: 9 righe, 4 corrette, 5 errate, 4 con avviso" ] || fail "summary: $(cat "$work/err")"
-# By default every registry country, print format accepted, national digits checked.
-run 1 iban registry.txt
-diff -u registry.expected "$work/out" || fail "iban registry.txt"
-run 1 stampa registry.txt
-diff -u stampa.expected "$work/out" || fail "stampa registry.txt"
-run 1 bic bic.txt
-diff -u bic.expected "$work/out" || fail "bic bic.txt"
-run 2 bban --come-finestra
-run 1 bban bban.txt
-diff -u bban.expected "$work/out" || fail "bban bban.txt"
-run 1 cin --iban cin.txt
-diff -u cin.expected "$work/out" || fail "cin --iban cin.txt"
-run 1 iban --come-finestra --column 2 fornitori.csv
-diff -u fornitori.expected "$work/out" || fail "iban --column 2 fornitori.csv"
-run 1 cin --iban --delimiter ';' --column 2 coordinate.csv
-diff -u coordinate.expected "$work/out" || fail "cin on CSV fields"
 
-# Standard input, by default and as "-".
+# The export without --intestazione: its header is judged, and reported once.
+run 1 iban --column 3 --mostra 1 export.csv
+[ "$(head -n1 "$work/out")" = $'1\tIBAN\terrato\tFornitore\tpaese sconosciuto: IB' ] || fail "header line: $(head -n1 "$work/out")"
+[ "$(grep -c 'sembra un.intestazione; --intestazione la salta' "$work/err")" = 1 ] || fail "header: $(cat "$work/err")"
+grep -q '(la riga 1 sembra un.intestazione: --intestazione la salta)$' "$work/err" || fail "summary hint: $(cat "$work/err")"
+# A first line that is a code is no header.
+run 1 iban registry.txt
+! grep -q intestazione "$work/err" || fail "a code taken for a header"
+
+# Standard input, by default, as "-", from where the shell left it, and twice.
 "$check" iban --come-finestra <iban.txt >"$work/out" 2>/dev/null || true
 diff -u iban.expected "$work/out" || fail "iban from standard input"
 "$check" bban - <bban.txt >"$work/out" 2>/dev/null || true
 diff -u bban.expected "$work/out" || fail "bban from '-'"
+{ read -r _; "$check" iban --column 3 >"$work/out" 2>/dev/null || true; } <export.csv
+[ "$(cut -f2 "$work/out" | head -n1)" = "IT60 X054 2811 1010 0000 0123 456" ] || fail "stdin read again from the start"
+"$check" iban - - <registry.txt >"$work/out" 2>"$work/err" || true
+[ "$(wc -l <"$work/out")" = 17 ] || fail "'- -' judged the input $(wc -l <"$work/out") times over 17 lines"
+head -n1 "$work/out" | grep -q $'^-:1\t' || fail "several inputs are named: $(head -n1 "$work/out")"
 
-# The example IBAN composed from its coordinates, given as arguments.
+# Line ends: LF, CRLF, a lone CR, and none at the end.
+for ends in '\n' '\r\n' '\r'; do
+    printf "IT60X0542811101000000123456${ends}DE89370400440532013000${ends}XY${ends}BE41539007547035" >"$work/ends.txt"
+    run 1 iban "$work/ends.txt"
+    [ "$(cut -f1,3 "$work/out" | tr '\t\n' ':,')" = "1:corretto,2:corretto,3:errato,4:errato," ] \
+        || fail "line ends $ends: $(cat "$work/out")"
+done
+
+# Coordinates given as arguments, and words that are not.
 run 0 cin --iban 05428 11101 000000123456
-[ "$(cat "$work/out")" = $'05428 11101 000000123456\tcorretto\tX\tIT60X0542811101000000123456' ] \
+[ "$(cat "$work/out")" = $'1\t05428 11101 000000123456\tcorretto\tX\tIT60X0542811101000000123456' ] \
     || fail "composition: $(cat "$work/out")"
 run 0 cin 5428 11101 000000123456
-[ "$(cut -f3 "$work/out")" = X ] || fail "leading zeros are not put back: $(cat "$work/out")"
-run 1 cin 5428 11101 00000012345
-grep -q 'il conto deve avere 12 caratteri' "$work/out" || fail "short account: $(cat "$work/out")"
+[ "$(cut -f4 "$work/out")" = X ] || fail "leading zeros are not put back: $(cat "$work/out")"
 
 # Exit status 0 when every line is correct; --only-errors leaves out the good ones.
 printf 'IT60X0542811101000000123456\nDE89370400440532013000\n' >"$work/good.txt"
 run 0 iban "$work/good.txt"
+[ "$(cat "$work/err")" = "rarerada-check: 2 righe, 2 corrette, 0 errate, 0 con avviso" ] || fail "$(cat "$work/err")"
 run 1 iban --come-finestra --only-errors iban.txt
-[ "$(cut -f2 "$work/out" | sort -u)" = errato ] || fail "--only-errors printed correct lines"
+[ "$(cut -f3 "$work/out" | sort -u)" = errato ] || fail "--only-errors printed correct lines"
 [ "$(wc -l <"$work/out")" = 5 ] || fail "--only-errors printed $(wc -l <"$work/out") lines"
 
-# Several files: each note names its file and line.
+# Several files: each line field names its file.
 run 1 iban --come-finestra "$work/good.txt" iban.txt
-grep -q $'\terrato\tiban.txt, riga 4: cifre di controllo errate$' "$work/out" || fail "notes do not name the file"
+grep -q $'^iban.txt:4\tIT61X0542811101000000123456\terrato\tcifre di controllo errate$' "$work/out" \
+    || fail "lines do not name the file"
 
-# Usage and input errors: status 2 and an Italian message naming what is wrong.
-run 2 iban "$work/missing.txt" iban.txt
-grep -q "impossibile aprire '$work/missing.txt': il file non esiste" "$work/err" || fail "missing file: $(cat "$work/err")"
+# Every message: status, and what standard output and standard error say.
+printf 'x\n' >"$work/one.txt"
+mkdir -p "$work/folder"
+while IFS='|' read -r status where message args; do
+    # shellcheck disable=SC2086 # the arguments are words
+    run "$status" ${args//@/$work}
+    grep -qF -- "${message//@/$work}" "$work/$where" || fail "rarerada-check ${args//@/$work}: no '$message' in $where: $(cat "$work/$where")"
+done <<'EOF'
+2|err|impossibile aprire '@/missing.txt': il file non esiste|iban @/missing.txt
+2|err|impossibile leggere '@/folder': è una cartella|iban @/folder
+2|err|opzione sconosciuta '--colonna'|iban --colonna 2
+2|err|--column vuole un numero di campo da 1 in su|iban --column zero
+2|err|--mostra vuole un numero di campo da 1 in su|iban --mostra 0
+2|err|--iban vale solo per il comando cin|bban --iban
+2|err|--come-finestra vale solo per il comando iban|bban --come-finestra
+2|err|comando sconosciuto 'conta'|conta
+2|err|manca il comando|
+1|err|1 riga, 0 corrette, 1 errata, 0 con avviso|iban @/one.txt
+1|out|l'ABI ha 6 cifre (al massimo 5)|cin 054289 11101 000000123456
+1|out|il conto deve avere 12 caratteri, ne ha 11|cin 5428 11101 00000012345
+1|out|campo vuoto|iban --column 3 export.csv
+1|out|riga vuota|iban iban.txt
+1|out|troppo corto (1 carattere)|iban registry.txt
+1|out|la riga non ha il campo 9|iban --column 9 export.csv
+0|out|Uso: rarerada-check COMANDO|-h
+0|out|Uso: rarerada-check COMANDO|iban -h
+0|out|--mostra N|--help
+EOF
+run 2 iban missing.txt iban.txt
 [ "$(wc -l <"$work/out")" = 9 ] || fail "the files after a missing one are not checked"
-run 2 iban --colonna 2
-grep -q "opzione sconosciuta '--colonna'" "$work/err" || fail "bad option: $(cat "$work/err")"
-run 2 iban --column zero
-run 2 bban --iban
-run 2 conta
-run 2
-run 2 iban "$fixtures"
-grep -q "errore di lettura di '$fixtures'" "$work/err" || fail "a folder as input: $(cat "$work/err")"
-run 0 --help
-grep -q '^Uso: rarerada-check COMANDO' "$work/out" || fail "--help"
 run 0 --version
-[ "$(cat "$work/out")" = "rarerada-check 1.1" ] || fail "--version: $(cat "$work/out")"
+[ "$(cat "$work/out")" = "rarerada-check $version" ] || fail "--version: $(cat "$work/out")"
+# Output that cannot be written: status 2 and why, never a false 0.
+status=0
+"$check" --help >/dev/full 2>"$work/err" || status=$?
+[ "$status" = 2 ] && grep -q 'impossibile scrivere sullo standard output: spazio esaurito sul disco' "$work/err" \
+    || fail "--help to a full disk: $status $(cat "$work/err")"
+status=0
+"$check" iban registry.txt >/dev/full 2>"$work/err" || status=$?
+[ "$status" = 2 ] && grep -q 'impossibile scrivere il risultato: spazio esaurito sul disco' "$work/err" \
+    || fail "a full disk: $status $(cat "$work/err")"
+# A file this user may not read (as root, the test reads it as nobody).
+printf 'IT60X0542811101000000123456\n' >"$work/secret.txt"
+chmod 000 "$work/secret.txt"
+as_user=()
+[ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+chmod 755 "$work"
+status=0
+"${as_user[@]}" "$check" iban "$work/secret.txt" >/dev/null 2>"$work/err" || status=$?
+[ "$status" = 2 ] && grep -q "impossibile aprire '$work/secret.txt': permesso negato" "$work/err" \
+    || fail "a file not to be read: $status $(cat "$work/err")"
 
 # Hostile lines are judged wrong, reported with their number, and the run goes on.
 {
@@ -96,17 +155,28 @@ run 0 --version
 } >"$work/hostile.txt"
 run 1 iban --come-finestra "$work/hostile.txt"
 [ "$(wc -l <"$work/out")" = 8 ] || fail "$(wc -l <"$work/out") output lines for 8 input lines"
-verdicts=$(cut -f2 "$work/out" | tr '\n' ' ')
+verdicts=$(cut -f3 "$work/out" | tr '\n' ' ')
 [ "$verdicts" = "errato corretto errato corretto errato errato errato corretto " ] || fail "verdicts: $verdicts"
-sed -n 3p "$work/out" | grep -q $'^IT60X05428\\\\x00111010000001234\terrato\triga 3: ' || fail "NUL line: $(sed -n 3p "$work/out")"
-sed -n 1p "$work/out" | cut -f3 | grep -q '^riga 1: ' || fail "the long line has no note"
+sed -n 3p "$work/out" | grep -q $'^3\tIT60X05428\\\\x00111010000001234\terrato\t' || fail "NUL line: $(sed -n 3p "$work/out")"
+sed -n 1p "$work/out" | grep -q $'^1\t7777777777.*…\terrato\triga troppo lunga (oltre 64 KiB)$' \
+    || fail "the long line: $(sed -n 1p "$work/out" | cut -c1-200)"
 # "à" is one character as typed into the window: 27 in all, so no length warning.
-sed -n 7p "$work/out" | grep -q $'\triga 7: carattere non ammesso alla posizione 27$' || fail "UTF-8: $(sed -n 7p "$work/out")"
+sed -n 7p "$work/out" | grep -q $'\tcarattere non ammesso alla posizione 27$' || fail "UTF-8: $(sed -n 7p "$work/out")"
 
-# A large file on a terminal shows its progress on standard error.
+# A large file shows its progress on standard error when that is a terminal
+# and standard output is not; with results on the terminal, never.
 for _ in $(seq 700000); do echo IT60X0542811101000000123456; done >"$work/large.txt"
 script -qec "'$check' iban '$work/large.txt' >/dev/null" "$work/tty.log" >/dev/null
 grep -q '%' "$work/tty.log" || fail "no progress on a terminal"
-"$check" iban --come-finestra "$work/large.txt" 2>"$work/err" >/dev/null
+"$check" iban "$work/large.txt" 2>"$work/err" >/dev/null
 ! grep -q '%' "$work/err" || fail "progress written when standard error is not a terminal"
+script -qec "'$check' iban '$work/large.txt'" "$work/tty.log" >/dev/null
+! grep -q '%' "$work/tty.log" || fail "progress written between results on a terminal"
+# A reader that goes away: status 2 and why, not a signal.
+set +o pipefail
+"$check" iban "$work/large.txt" 2>"$work/err" | head -n1 >/dev/null
+status=${PIPESTATUS[0]}
+set -o pipefail
+[ "$status" = 2 ] && grep -q 'impossibile scrivere il risultato: chi leggeva il risultato ha chiuso la pipe' "$work/err" \
+    || fail "a closed pipe: $status $(cat "$work/err")"
 echo "rarerada-check test passed"

@@ -17,7 +17,7 @@
 namespace {
 
 struct Line {
-    std::string text, verdict, note;
+    std::string number, text, verdict, note;
 };
 
 // Runs the checker on the file and splits what it prints.
@@ -37,6 +37,7 @@ std::vector<Line> RunChecker(const std::string& command, const std::filesystem::
     for (std::string line; std::getline(in, line);) {
         Line parsed;
         std::istringstream fields(line);
+        std::getline(fields, parsed.number, '\t');
         std::getline(fields, parsed.text, '\t');
         std::getline(fields, parsed.verdict, '\t');
         std::getline(fields, parsed.note);
@@ -77,6 +78,7 @@ TEST_F(CliAgreement, IbanVerdictsAndWarningsMatchCheckIban)
         bool warning = false;
         const bool valid = BkUtils::CheckIBAN(m_ibans[i], [&](const std::string&) { warning = true; });
         warned += warning;
+        ASSERT_EQ(lines[i].number, std::to_string(i + 1));
         ASSERT_EQ(lines[i].text, m_ibans[i]) << "line " << i + 1;
         ASSERT_EQ(lines[i].verdict, valid ? "corretto" : "errato") << m_ibans[i];
         ASSERT_EQ(lines[i].note.find(BkUtils::IbanWarning) != std::string::npos, warning) << m_ibans[i];

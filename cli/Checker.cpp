@@ -1,0 +1,285 @@
+#include "Checker.h"
+
+#include "Bytes.h"
+#include "Fields.h"
+#include "IbanRegistry.h"
+#include "Messages.h"
+#include "RecordReader.h"
+
+#include <chrono>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const Program = "rarerada-check";
+
+// A percentage on standard error while a large file is read, when standard
+// error is a terminal and standard output is not: on one terminal it would
+// be written between the results.
+class Progress {
+public:
+    Progress(int fd, const std::string& name)
+        : m_name(name)
+    {
+        struct stat info;
+        if (isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO) && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+            && info.st_size >= MinSize)
+            m_size = static_cast<unsigned long long>(info.st_size);
+    }
+    ~Progress() { Clear(); }
+
+    void Update(std::uint64_t line, std::uint64_t bytes)
+    {
+        if (m_size == 0 || (line & 0xFFFF) != 0)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (m_shown && now - m_last < std::chrono::milliseconds(250))
+            return;
+        m_last = now;
+        m_shown = true;
+        std::fprintf(stderr, "\r%s: %s %3llu%% (%s)", Program, m_name.c_str(),
+            static_cast<unsigned long long>(bytes * 100 / m_size), Messages::Count(line, "riga", "righe").c_str());
+    }
+    void Clear()
+    {
+        if (m_shown)
+            std::fputs("\r\033[K", stderr);
+        m_shown = false;
+    }
+
+private:
+    static constexpr long long MinSize = 16 << 20;
+    std::string m_name;
+    unsigned long long m_size = 0;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+// Whether a first line's field is no code of the kind judged in any way,
+// but words: letters, spaces and a little punctuation, no digit. A BIC can
+// be letters only, so for bic a word of 8 or 11 letters is taken as a code.
+bool LooksLikeHeader(std::string_view field, Mode mode)
+{
+    if (field.empty())
+        return false;
+    std::size_t letters = 0, blanks = 0;
+    for (const char ch : field) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80)
+            ++letters;
+        else if (c == ' ')
+            ++blanks;
+        else if (c != '.' && c != '-' && c != '_' && c != '/' && c != '(' && c != ')' && c != '\'')
+            return false;
+    }
+    if (letters == 0)
+        return false;
+    if (mode == Mode::Bic) {
+        const std::string e = BkUtils::ElectronicFormat(field);
+        const bool lettersOnly = e.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+        if (lettersOnly && (e.size() == 8 || e.size() == 11))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Checker::Checker(const Options& options, Output& out)
+    : m_options(options)
+    , m_out(out)
+{
+}
+
+bool Checker::Run(int fd, const std::string& name, const std::string& label)
+{
+    RecordReader reader(fd, m_options.Csv() ? m_options.Delimiter() : 0);
+    Progress progress(fd, name);
+    m_label.clear();
+    if (!label.empty()) {
+        AppendEscaped(m_label, label);
+        m_label += ':';
+    }
+    RecordReader::Record record;
+    bool first = true;
+    std::uint64_t last = 0;
+    while (m_out.Error() == 0 && reader.Next(record)) {
+        last = record.line;
+        if (first) {
+            first = false;
+            if (m_options.header)
+                continue;
+            if (!record.cut)
+                CheckHeader(record.text, name);
+        }
+        JudgeRecord(record.text, record.line, record.cut);
+        progress.Update(record.line, reader.BytesRead());
+    }
+    progress.Clear();
+    if (reader.Error() == RecordReader::Shrunk) {
+        std::fprintf(stderr,
+            "%s: '%s' si è accorciato mentre veniva letto, dopo la riga %llu: i risultati "
+            "scritti valgono fin lì\n",
+            Program, name.c_str(), static_cast<unsigned long long>(last));
+        return false;
+    }
+    if (reader.Error() != 0) {
+        std::fprintf(stderr, "%s: errore di lettura di '%s' dopo la riga %llu: %s\n", Program, name.c_str(),
+            static_cast<unsigned long long>(last), Messages::Describe(reader.Error()).c_str());
+        return false;
+    }
+    return true;
+}
+
+void Checker::JudgeCoordinates(const std::string& abi, const std::string& cab, const std::string& account)
+{
+    m_label.clear();
+    m_text = account;
+    m_judge.SetEmptyReason("campo vuoto");
+    m_judge.Cin(abi, cab, m_text, m_options.compose, m_verdict);
+    m_shownText = abi + " " + cab + " " + account;
+    Emit(m_shownText, Bytes::Scan(m_shownText).plain, m_shownText, 1);
+}
+
+bool Checker::Field(std::string_view line, int column, std::string& scratch, std::string_view& field) const
+{
+    if (m_options.mode == Mode::Cin && !m_options.Csv())
+        return WordField(line, column, field);
+    return CsvField(line, m_options.Delimiter(), column, scratch, field);
+}
+
+bool Checker::ChosenField(std::string_view line, std::string& scratch, std::string_view& field) const
+{
+    if (m_options.mode == Mode::Cin)
+        return Field(line, m_options.column > 0 ? m_options.column : 1, scratch, field);
+    if (m_options.column == 0) {
+        field = line;
+        return true;
+    }
+    return Field(line, m_options.column, scratch, field);
+}
+
+void Checker::CheckHeader(std::string_view line, const std::string& name)
+{
+    std::string_view field;
+    if (!ChosenField(line, m_fieldScratch, field) || !LooksLikeHeader(field, m_options.mode))
+        return;
+    m_sawHeader = true;
+    std::string shown;
+    AppendEscaped(shown, field);
+    std::fprintf(stderr, "%s: %s, riga 1: \"%s\" sembra un'intestazione; --intestazione la salta\n", Program,
+        name.c_str(), shown.c_str());
+}
+
+void Checker::JudgeRecord(std::string_view line, std::uint64_t number, bool cut)
+{
+    if (cut) {
+        // Its beginning, to find it by; the rest was never kept.
+        m_shownText.assign(line.substr(0, 40));
+        m_shownText += "…";
+        Refuse(m_shownText, number, "riga troppo lunga (oltre 64 KiB)");
+        return;
+    }
+    m_judge.SetEmptyReason(line.empty() ? "riga vuota" : "campo vuoto");
+    if (m_options.mode == Mode::Cin) {
+        if (line.empty()) {
+            Refuse(line, number, "riga vuota");
+            return;
+        }
+        std::string_view abi, cab, account;
+        const int first = m_options.column > 0 ? m_options.column : 1;
+        const bool complete = Field(line, first, m_abi, abi) && Field(line, first + 1, m_cab, cab)
+            && Field(line, first + 2, m_scratch, account);
+        if (!complete) {
+            Refuse(line, number, "servono ABI, CAB e conto");
+            return;
+        }
+        m_shownText.assign(abi);
+        m_shownText += ' ';
+        m_shownText.append(cab);
+        m_shownText += ' ';
+        m_shownText.append(account);
+        AsTyped(account, m_text);
+        m_judge.Cin(abi, cab, m_text, m_options.compose, m_verdict);
+        Emit(m_shownText, Bytes::Scan(m_shownText).plain, line, number);
+        return;
+    }
+
+    std::string_view field = line;
+    if (m_options.column > 0 && !CsvField(line, m_options.Delimiter(), m_options.column, m_scratch, field)) {
+        Refuse(line, number, "la riga non ha il campo " + std::to_string(m_options.column));
+        return;
+    }
+    const Bytes::Kinds kinds = Bytes::Scan(field);
+    AsTyped(field, m_text, kinds.ascii);
+    switch (m_options.mode) {
+    case Mode::Iban:
+        if (m_options.asWindow)
+            m_judge.Iban(m_text, m_verdict);
+        else
+            m_judge.RegistryIban(m_text, m_verdict);
+        break;
+    case Mode::Print:
+        m_judge.RegistryIban(m_text, m_verdict);
+        if (m_verdict.correct) {
+            // A correct IBAN is digits and capitals only: nothing to escape.
+            m_shownText = BkUtils::PrintFormat(m_text);
+            Emit(m_shownText, true, line, number);
+            return;
+        }
+        break;
+    case Mode::Bic:
+        m_judge.Bic(m_text, m_verdict);
+        break;
+    case Mode::Bban:
+    case Mode::Cin:
+        m_judge.Bban(m_text, m_verdict);
+        break;
+    }
+    Emit(field, kinds.plain, line, number);
+}
+
+void Checker::Refuse(std::string_view line, std::uint64_t number, const std::string& reason)
+{
+    m_verdict = Verdict();
+    m_verdict.note = reason;
+    // For --mostra, a line too long to keep has no fields to show.
+    Emit(line, Bytes::Scan(line).plain, line, number);
+}
+
+void Checker::Emit(std::string_view shown, bool plain, std::string_view line, std::uint64_t number)
+{
+    ++m_totals.lines;
+    if (m_verdict.correct)
+        ++m_totals.correct;
+    else
+        ++m_totals.wrong;
+    if (m_verdict.warned)
+        ++m_totals.warned;
+    if (m_options.onlyErrors && m_verdict.correct)
+        return;
+
+    m_out.Put(m_label);
+    m_out.PutNumber(number);
+    m_out.Put('\t');
+    m_out.PutEscaped(shown, plain);
+    m_out.Put(m_verdict.correct ? std::string_view("\tcorretto") : std::string_view("\terrato"));
+    for (const int n : m_options.shown) {
+        m_out.Put('\t');
+        std::string_view value;
+        if (Field(line, n, m_fieldScratch, value))
+            m_out.PutEscaped(value, Bytes::Scan(value).plain);
+    }
+    m_out.Put('\t');
+    if (m_options.mode == Mode::Cin && m_verdict.correct)
+        m_out.Put(m_verdict.cin);
+    else
+        m_out.Put(m_verdict.note); // our own words; the text's bytes in it are escaped
+    if (m_options.compose) {
+        m_out.Put('\t');
+        m_out.Put(m_verdict.iban);
+    }
+    m_out.EndLine();
+}

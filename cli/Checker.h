@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Judge.h"
+#include "Options.h"
+#include "Output.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct Totals {
+    unsigned long long lines = 0, correct = 0, wrong = 0, warned = 0;
+};
+
+// Judges the records of inputs one by one and writes a line for each: its
+// line number (FILE:N with several inputs), the text judged, the verdict,
+// the fields asked for with --mostra, the note, and for cin --iban the IBAN.
+class Checker {
+public:
+    Checker(const Options& options, Output& out);
+    Checker(const Checker&) = delete;
+    Checker& operator=(const Checker&) = delete;
+
+    // Judges every record of fd, from where it stands. name: the input as
+    // messages name it; label: the line field's prefix, empty with a single
+    // input. False on a read error, which it has reported on standard error;
+    // the lines judged before it stay written.
+    bool Run(int fd, const std::string& name, const std::string& label);
+
+    // The coordinates given as words on the command line, as line 1.
+    void JudgeCoordinates(const std::string& abi, const std::string& cab, const std::string& account);
+
+    const Totals& Counted() const { return m_totals; }
+    // Whether the first line of some input looked like a header and was judged.
+    bool SawHeader() const { return m_sawHeader; }
+
+private:
+    void JudgeRecord(std::string_view line, std::uint64_t number, bool cut);
+    void CheckHeader(std::string_view line, const std::string& name);
+    // The field the command judges (for cin, the ABI's); false when the line has none.
+    bool ChosenField(std::string_view line, std::string& scratch, std::string_view& field) const;
+    bool Field(std::string_view line, int column, std::string& scratch, std::string_view& field) const;
+    void Refuse(std::string_view line, std::uint64_t number, const std::string& reason);
+    void Emit(std::string_view shown, bool plain, std::string_view line, std::uint64_t number);
+
+    const Options& m_options;
+    Output& m_out;
+    Judge m_judge;
+    Verdict m_verdict;
+    Totals m_totals;
+    bool m_sawHeader = false;
+    std::string m_label;
+    std::string m_text, m_scratch, m_abi, m_cab, m_shownText, m_fieldScratch;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// The program's words for what it meets, in Italian.
+namespace Messages {
+
+// What a system error number means, in Italian, for every error that
+// reading, writing or opening can give; for any other, "errore di sistema"
+// with its number.
+std::string Describe(int error);
+
+// "1 riga" / "2 righe": count with the singular or plural noun; zero takes
+// the plural, as Italian does.
+std::string Count(unsigned long long n, const char* singular, const char* plural);
+
+} // namespace Messages

@@ -1,0 +1,206 @@
+#include "Options.h"
+
+#include "Messages.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const char* const Program = "rarerada-check";
+} // namespace
+
+const char* const HelpText = R"(Uso: rarerada-check COMANDO [OPZIONI] [FILE...]
+Controlla elenchi di coordinate bancarie, una per riga.
+
+Comandi:
+  iban [FILE...]       ogni riga è un IBAN di qualunque paese del registro
+                       IBAN: lunghezza, struttura del BBAN, cifre di controllo
+                       e, dove il paese le ha, cifre di controllo nazionali
+                       (il CIN per Italia e San Marino); spazi e minuscole
+                       ammessi, come in "IT60 X054 2811 1010 0000 0123 456"
+  bban [FILE...]       ogni riga è un BBAN italiano di 23 caratteri
+  cin [FILE...]        ogni riga dà ABI, CAB e conto (parole separate da spazi,
+                       o campi con --delimiter o --column); scrive il CIN o
+                       perché non c'è
+  cin ABI CAB CONTO    il CIN di queste coordinate
+  bic [FILE...]        ogni riga è un BIC (ISO 9362): 4 lettere, il codice
+                       ISO di un paese, 2 lettere o cifre, e facoltativamente
+                       altre 3; dice quando è un BIC di prova
+  stampa [FILE...]     scrive ogni IBAN corretto in formato cartaceo, a gruppi
+                       di quattro; le righe errate restano come sono
+
+Opzioni:
+  --come-finestra      (iban) giudica come "Test IBAN" di RarErada: resto 97
+                       e quindici paesi noti, minuscole accettate, nessuno
+                       spazio tolto
+  --column N           giudica il campo N (da 1) di ogni riga, con il
+                       separatore di --delimiter; per cin è il campo dell'ABI,
+                       seguito da CAB e conto
+  --delimiter C        separatore dei campi (predefinito ";"; \t o tab per la
+                       tabulazione); un campo tra virgolette può contenerlo e
+                       andare a capo, "" vale una virgoletta
+  --mostra N           copia nell'uscita anche il campo N della riga (per
+                       esempio il nome del fornitore); si può ripetere
+  --intestazione       salta la prima riga di ogni file (conta come riga 1)
+  --only-errors        scrive solo le righe errate
+  --iban               (cin) scrive anche l'IBAN italiano delle coordinate
+  -h, --help           mostra questo aiuto ed esce
+  --version            mostra la versione ed esce
+
+ABI e CAB possono avere da 1 a 5 cifre: gli zeri iniziali tolti da un foglio
+di calcolo vengono rimessi. Il conto deve avere 12 cifre o lettere maiuscole.
+
+Senza FILE, o con FILE "-", legge lo standard input da dove si trova. Le righe
+possono finire con LF, CRLF o CR; un BOM UTF-8 in testa viene ignorato. Una
+riga più lunga di 64 KiB è errata ("riga troppo lunga").
+
+Ogni riga in uscita ha questi campi, separati da una tabulazione:
+  1. la riga: il suo numero (FILE:N con più file in ingresso);
+  2. il testo giudicato (per cin "ABI CAB CONTO", per stampa l'IBAN a
+     gruppi), con tabulazioni, barre rovesciate e caratteri di controllo
+     scritti come \t, \\ e \xHH;
+  3. "corretto" o "errato";
+  4. i campi chiesti con --mostra, uno per --mostra, nell'ordine;
+  poi la nota: il motivo di un errore, il paese di un IBAN o di un BIC
+     corretto, la lettera del CIN per cin, l'avviso di --come-finestra;
+  e per ultimo, con cin --iban, l'IBAN delle coordinate.
+Le posizioni si contano da 1 nell'IBAN senza spazi. Alla fine un riepilogo va
+sullo standard error.
+
+Stato di uscita: 0 se ogni riga è corretta, 1 se almeno una è errata, 2 per un
+errore d'uso o di lettura o scrittura.
+)";
+
+namespace {
+
+// Writes text to standard output and says whether all of it got there.
+int WriteAndExit(const char* text)
+{
+    errno = 0;
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(
+            stderr, "%s: impossibile scrivere sullo standard output: %s\n", Program, Messages::Describe(errno).c_str());
+        return 2;
+    }
+    return 0;
+}
+
+bool ParseNumber(const std::string& text, int& number)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    number = std::stoi(text);
+    return number >= 1;
+}
+
+bool ParseDelimiter(const std::string& text, char& delimiter)
+{
+    if (text == "\\t" || text == "tab") {
+        delimiter = '\t';
+        return true;
+    }
+    if (text.size() != 1 || text[0] == '"' || text[0] == '\n' || text[0] == '\r')
+        return false;
+    delimiter = text[0];
+    return true;
+}
+
+std::string Version()
+{
+    return std::string(Program) + " " + RARERADA_VERSION + "\n";
+}
+
+} // namespace
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\nPer l'aiuto: %s --help\n", Program, message.c_str(), Program);
+    return 2;
+}
+
+int ParseCommandLine(int argc, char** argv, Options& options)
+{
+    if (argc < 2)
+        return UsageError("manca il comando (iban, bban, cin, bic o stampa)");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h")
+        return WriteAndExit(HelpText);
+    if (command == "--version")
+        return WriteAndExit(Version().c_str());
+    if (command == "iban")
+        options.mode = Mode::Iban;
+    else if (command == "bban")
+        options.mode = Mode::Bban;
+    else if (command == "cin")
+        options.mode = Mode::Cin;
+    else if (command == "bic")
+        options.mode = Mode::Bic;
+    else if (command == "stampa")
+        options.mode = Mode::Print;
+    else
+        return UsageError("comando sconosciuto '" + command + "' (iban, bban, cin, bic o stampa)");
+
+    bool operandsOnly = false;
+    for (int i = 2; i < argc; ++i) {
+        std::string word = argv[i];
+        if (operandsOnly || word == "-" || word.empty() || word[0] != '-') {
+            options.operands.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        if (word == "-h")
+            return WriteAndExit(HelpText);
+        if (word.rfind("--", 0) != 0)
+            return UsageError("opzione sconosciuta '" + word + "'");
+        std::string value;
+        const std::size_t equals = word.find('=');
+        const bool inlineValue = equals != std::string::npos;
+        if (inlineValue) {
+            value = word.substr(equals + 1);
+            word.resize(equals);
+        }
+        const auto takeValue = [&]() -> bool {
+            if (inlineValue)
+                return true;
+            if (i + 1 >= argc)
+                return false;
+            value = argv[++i];
+            return true;
+        };
+        if (word == "--help") {
+            return WriteAndExit(HelpText);
+        } else if (word == "--version") {
+            return WriteAndExit(Version().c_str());
+        } else if (word == "--only-errors" && !inlineValue) {
+            options.onlyErrors = true;
+        } else if (word == "--intestazione" && !inlineValue) {
+            options.header = true;
+        } else if (word == "--come-finestra" && !inlineValue) {
+            if (options.mode != Mode::Iban)
+                return UsageError("--come-finestra vale solo per il comando iban");
+            options.asWindow = true;
+        } else if (word == "--iban" && !inlineValue) {
+            if (options.mode != Mode::Cin)
+                return UsageError("--iban vale solo per il comando cin");
+            options.compose = true;
+        } else if (word == "--column") {
+            if (!takeValue() || !ParseNumber(value, options.column))
+                return UsageError("--column vuole un numero di campo da 1 in su");
+        } else if (word == "--mostra") {
+            int field = 0;
+            if (!takeValue() || !ParseNumber(value, field))
+                return UsageError("--mostra vuole un numero di campo da 1 in su");
+            options.shown.push_back(field);
+        } else if (word == "--delimiter") {
+            if (!takeValue() || !ParseDelimiter(value, options.delimiter))
+                return UsageError("--delimiter vuole un solo carattere (o \\t), non una virgoletta");
+        } else {
+            return UsageError("opzione sconosciuta '" + std::string(argv[i]) + "'");
+        }
+    }
+    return -1;
+}

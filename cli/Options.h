@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the command line asks of rarerada-check.
+enum class Mode { Iban, Bban, Cin, Bic, Print };
+
+struct Options {
+    Mode mode = Mode::Iban;
+    int column = 0; // 0: the whole line (iban, bban, bic, stampa) or the first word (cin)
+    char delimiter = 0; // 0: not given
+    bool onlyErrors = false;
+    bool compose = false; // cin --iban
+    bool asWindow = false; // iban --come-finestra
+    bool header = false; // --intestazione: the first line of each input is skipped
+    std::vector<int> shown; // --mostra: fields copied into the output, in order
+    std::vector<std::string> operands;
+
+    char Delimiter() const { return delimiter ? delimiter : ';'; }
+    // Whether lines are CSV records (quoted fields, the delimiter): with
+    // --delimiter or --column, and for --mostra, except that cin splits
+    // words unless a delimiter or column is given.
+    bool Csv() const { return delimiter != 0 || column > 0 || (!shown.empty() && mode != Mode::Cin); }
+};
+
+// The help text of --help and -h, in Italian.
+extern const char* const HelpText;
+
+// Reads the command line into options. Returns -1 when the run goes on;
+// otherwise the exit status, having written the help, the version or the
+// usage error (0, or 2 when that writing failed or the command line is
+// wrong).
+int ParseCommandLine(int argc, char** argv, Options& options);
+
+// Prints "rarerada-check: message" and the way to the help on standard
+// error; returns 2.
+int UsageError(const std::string& message);

@@ -1,0 +1,228 @@
+#include "RecordReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Large enough that a read costs little per line, and for a whole record of
+// the longest length beside a block.
+constexpr std::size_t Capacity = 1 << 20;
+static_assert(Capacity >= 4 * RecordReader::MaxRecord);
+} // namespace
+
+RecordReader::RecordReader(int fd, char delimiter)
+    : m_fd(fd)
+    , m_delimiter(delimiter)
+    , m_buffer(new char[Capacity])
+{
+    // A regular file should give all it holds from where it stands; if it
+    // gives less, it was cut short while it was read.
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        if (at >= 0 && at <= info.st_size) {
+            m_regular = true;
+            m_expected = static_cast<std::uint64_t>(info.st_size - at);
+        }
+    }
+}
+
+bool RecordReader::Fill()
+{
+    if (m_eof)
+        return false;
+    if (m_begin > 0) {
+        std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
+        m_scan -= m_begin;
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    for (;;) {
+        const ssize_t n = read(m_fd, m_buffer.get() + m_end, Capacity - m_end);
+        if (n > 0) {
+            m_end += static_cast<std::size_t>(n);
+            m_bytesRead += static_cast<std::uint64_t>(n);
+            return true;
+        }
+        if (n == 0) {
+            m_eof = true;
+            if (m_regular && m_bytesRead < m_expected)
+                m_error = Shrunk;
+            return false;
+        }
+        if (errno != EINTR) {
+            m_error = errno;
+            m_eof = true;
+            return false;
+        }
+    }
+}
+
+const char* RecordReader::FindEnd()
+{
+    char* const base = m_buffer.get();
+    if (!m_delimiter) {
+        // Plain lines: the first "\n", unless a lone "\r" comes before it.
+        char* const from = base + m_scan;
+        const std::size_t left = m_end - m_scan;
+        char* newline = static_cast<char*>(std::memchr(from, '\n', left));
+        char* const stop = newline ? newline : base + m_end;
+        char* cr = static_cast<char*>(std::memchr(from, '\r', static_cast<std::size_t>(stop - from)));
+        while (cr && cr + 1 == newline)
+            cr = nullptr; // "\r\n": the line ends at the "\n"
+        if (cr) {
+            // A "\r" as the buffer's last byte may be the first half of "\r\n".
+            if (cr + 1 == base + m_end && !m_eof) {
+                m_scan = static_cast<std::size_t>(cr - base);
+                return nullptr;
+            }
+            return cr;
+        }
+        if (newline)
+            return newline;
+        m_scan = m_end;
+        return nullptr;
+    }
+    // CSV: a line break ends the record only outside quotes, and a quote
+    // opens a quoted field only at the field's start.
+    for (std::size_t i = m_scan; i < m_end; ++i) {
+        const char c = base[i];
+        if (m_quoted) {
+            if (c == '"') {
+                if (i + 1 == m_end && !m_eof) {
+                    m_scan = i; // is it "" or the closing quote? Wait for the next byte.
+                    return nullptr;
+                }
+                if (i + 1 < m_end && base[i + 1] == '"')
+                    ++i;
+                else
+                    m_quoted = false;
+            } else if (c == '\n' || (c == '\r' && (i + 1 >= m_end || base[i + 1] != '\n'))) {
+                ++m_breaksInRecord;
+            }
+            continue;
+        }
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 == m_end && !m_eof) {
+                m_scan = i;
+                return nullptr;
+            }
+            return base + i;
+        }
+        if (c == m_delimiter) {
+            m_fieldStart = true;
+        } else if (c == '"' && m_fieldStart) {
+            m_quoted = true;
+            m_fieldStart = false;
+        } else {
+            m_fieldStart = false;
+        }
+    }
+    m_scan = m_end;
+    return nullptr;
+}
+
+bool RecordReader::Next(Record& record)
+{
+    if (m_first) {
+        m_first = false;
+        while (m_end - m_begin < 3 && Fill()) { }
+        if (m_end - m_begin >= 3 && std::memcmp(m_buffer.get() + m_begin, "\xEF\xBB\xBF", 3) == 0) {
+            m_begin += 3;
+            m_scan = m_begin;
+        }
+    }
+    record = Record();
+    m_quoted = false;
+    m_fieldStart = true;
+    m_breaksInRecord = 0;
+    m_scan = m_begin;
+    bool cut = false;
+    std::size_t keptLength = 0; // of a cut record, kept at the buffer's start
+    for (;;) {
+        const char* end = FindEnd();
+        char* const base = m_buffer.get();
+        if (end || (m_eof && m_begin < m_end && m_error == 0)) {
+            const char* stop = end ? end : base + m_end;
+            std::size_t terminator = 0;
+            if (end)
+                terminator = (*end == '\r' && end + 1 < base + m_end && end[1] == '\n') ? 2 : 1;
+            if (cut) {
+                record.text = std::string_view(base, keptLength);
+            } else {
+                record.text = std::string_view(base + m_begin, static_cast<std::size_t>(stop - (base + m_begin)));
+                // Plain lines end at the "\n" of a "\r\n": the "\r" is no text.
+                if (end && *end == '\n' && !record.text.empty() && record.text.back() == '\r')
+                    record.text.remove_suffix(1);
+                // Found whole within one buffer, but longer than a record may be.
+                if (record.text.size() > MaxRecord) {
+                    record.text = record.text.substr(0, MaxRecord);
+                    cut = true;
+                }
+            }
+            record.cut = cut;
+            record.line = m_line + 1;
+            m_line += 1 + m_breaksInRecord;
+            m_begin = static_cast<std::size_t>(stop - base) + terminator;
+            m_scan = m_begin;
+            return true;
+        }
+        if (m_eof)
+            return false;
+        if (!cut && m_end - m_begin >= MaxRecord) {
+            // Keep the beginning at the buffer's start; the rest of the
+            // buffer is read into and scanned, and then forgotten.
+            cut = true;
+            std::memmove(base, base + m_begin, MaxRecord);
+            keptLength = MaxRecord;
+            const std::size_t scanned = m_scan - m_begin;
+            std::memmove(base + MaxRecord, base + m_begin + MaxRecord, m_end - m_begin - MaxRecord);
+            m_end -= m_begin;
+            m_scan = scanned;
+            m_begin = 0;
+        }
+        if (cut) {
+            // Forget what was scanned beyond the kept beginning.
+            const std::size_t pending = m_end - m_scan;
+            std::memmove(base + MaxRecord, base + m_scan, pending);
+            m_scan = MaxRecord;
+            m_end = MaxRecord + pending;
+            // Fill would move the kept beginning away: read here instead.
+            for (;;) {
+                const ssize_t n = read(m_fd, base + m_end, Capacity - m_end);
+                if (n > 0) {
+                    m_end += static_cast<std::size_t>(n);
+                    m_bytesRead += static_cast<std::uint64_t>(n);
+                    break;
+                }
+                if (n == 0) {
+                    m_eof = true;
+                    if (m_regular && m_bytesRead < m_expected)
+                        m_error = Shrunk;
+                    break;
+                }
+                if (errno != EINTR) {
+                    m_error = errno;
+                    m_eof = true;
+                    break;
+                }
+            }
+            if (m_eof && m_error != 0)
+                return false;
+            if (m_eof) {
+                // The cut record is the last one.
+                record.text = std::string_view(base, keptLength);
+                record.cut = true;
+                record.line = m_line + 1;
+                m_line += 1 + m_breaksInRecord;
+                m_begin = m_end;
+                m_scan = m_end;
+                return true;
+            }
+            continue;
+        }
+        Fill();
+    }
+}
