@@ -42,7 +42,7 @@ for lines in 1000000 10000000; do
     read -r r_s r_kb <<<"$(best_of 3 "$work/registry.out" sh -c "'$check' iban '$list' >'$work/registry.out' 2>/dev/null; [ \$? -le 1 ]")"
     read -r c_s c_kb <<<"$(best_of 3 "$work/check.out" sh -c "'$check' iban --come-finestra '$list' >'$work/check.out' 2>/dev/null; [ \$? -le 1 ]")"
     read -r p_s p_kb <<<"$(best_of 3 "$work/plain.out" sh -c "'$plain' <'$list' >'$work/plain.out'")"
-    cmp -s <(cut -f2 "$work/check.out") <(cut -f2 "$work/plain.out") || { echo "the verdicts differ" >&2; exit 1; }
+    cmp -s <(cut -f3 "$work/check.out") <(cut -f2 "$work/plain.out") || { echo "the verdicts differ" >&2; exit 1; }
     echo "$lines lines: --come-finestra and the plain loop agree on every verdict"
     for row in "iban $r_s $r_kb" "iban--come-finestra $c_s $c_kb" "plain_iban $p_s $p_kb"; do
         read -r name s kb <<<"$row"

@@ -21,7 +21,10 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-
 # What running the tests needs on top: a real X server and the tools that drive it,
 # and the validators of the menu entry and the AppStream file.
 # python3-stdnum: an independent copy of the IBAN registry's structures.
-TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream python3-stdnum)
+# man-db and bash-completion: the manual page rendered, the completion's folder;
+# time: peak memory.
+TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream python3-stdnum man-db
+               bash-completion time)
 # The second test build: clang with its sanitizer and libFuzzer runtimes.
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 

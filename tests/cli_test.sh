@@ -170,7 +170,7 @@ script -qec "'$check' iban '$work/large.txt' >/dev/null" "$work/tty.log" >/dev/n
 grep -q '%' "$work/tty.log" || fail "no progress on a terminal"
 "$check" iban "$work/large.txt" 2>"$work/err" >/dev/null
 ! grep -q '%' "$work/err" || fail "progress written when standard error is not a terminal"
-script -qec "'$check' iban '$work/large.txt'" "$work/tty.log" >/dev/null
+script -qec "'$check' iban --only-errors '$work/large.txt'" "$work/tty.log" >/dev/null
 ! grep -q '%' "$work/tty.log" || fail "progress written between results on a terminal"
 # A reader that goes away: status 2 and why, not a signal.
 set +o pipefail

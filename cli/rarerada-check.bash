@@ -1,0 +1,31 @@
+# Completion of rarerada-check's commands and options for bash. Uses only
+# bash's own completion, so it works without the bash-completion helpers.
+_rarerada_check()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    if [ "$COMP_CWORD" -eq 1 ]; then
+        mapfile -t COMPREPLY < <(compgen -W "iban bban cin bic stampa -h --help --version" -- "$cur")
+        return
+    fi
+    case $prev in
+    --column | --mostra)
+        mapfile -t COMPREPLY < <(compgen -W "1 2 3 4 5 6 7 8 9" -- "$cur")
+        return
+        ;;
+    --delimiter)
+        mapfile -t COMPREPLY < <(compgen -W "';' ',' tab '|'" -- "$cur")
+        return
+        ;;
+    esac
+    if [[ $cur == -* ]]; then
+        local options="--column --delimiter --mostra --intestazione --only-errors -h --help --version"
+        case ${COMP_WORDS[1]} in
+        iban) options+=" --come-finestra" ;;
+        cin) options+=" --iban" ;;
+        esac
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+        return
+    fi
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+}
+complete -o filenames -F _rarerada_check rarerada-check

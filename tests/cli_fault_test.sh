@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# rarerada-check when the world misbehaves: a file cut short while it is
+# being read ends the run with a message and status 2, not a signal, and
+# keeps what was written; a 200 MB line is judged without holding it, at
+# the same peak memory as a short list.
+# usage: cli_fault_test.sh PROGRAM
+set -euo pipefail
+check=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Truncation: the checker writes into a FIFO that nobody drains, so it stops
+# partway through the file; the file is cut short; then the FIFO is drained.
+for _ in $(seq 400000); do echo IT60X0542811101000000123456; done >"$work/big.txt"
+mkfifo "$work/out"
+"$check" iban "$work/big.txt" >"$work/out" 2>"$work/err" &
+checker=$!
+exec 3<"$work/out"
+sleep 1
+truncate -s 1000000 "$work/big.txt"
+cat <&3 >"$work/results"
+exec 3<&-
+status=0
+wait "$checker" || status=$?
+[ "$status" = 2 ] || fail "truncated input ended with $status, not 2: $(cat "$work/err")"
+grep -q "'$work/big.txt' si è accorciato mentre veniva letto" "$work/err" || fail "message: $(cat "$work/err")"
+lines=$(wc -l <"$work/results")
+[ "$lines" -gt 1000 ] && [ "$lines" -lt 400000 ] || fail "$lines result lines kept"
+[ -z "$(tail -c1 "$work/results")" ] || fail "the results end in the middle of a line"
+echo "truncated input: status $status, $lines whole result lines kept"
+
+# One line of 200 MB, against a list of two short lines: the same peak memory.
+peak() { { /usr/bin/time -v "$check" iban "$1" 2>&1 >/dev/null || true; } | sed -n 's/^\tMaximum resident set size (kbytes): //p'; }
+{ head -c 200000000 /dev/zero | tr '\0' '7'; printf '\nIT60X0542811101000000123456\n'; } >"$work/long.txt"
+printf 'IT60X0542811101000000123456\nIT60X0542811101000000123456\n' >"$work/short.txt"
+long=$(peak "$work/long.txt")
+short=$(peak "$work/short.txt")
+echo "peak memory: $long KiB for a 200 MB line, $short KiB for two short lines"
+[ "$long" -lt $((short + 4096)) ] || fail "a long line costs $long KiB against $short"
+"$check" iban "$work/long.txt" >"$work/out.txt" 2>/dev/null || true
+[ "$(cut -f1,3,4 "$work/out.txt" | head -n1)" = $'1\terrato\triga troppo lunga (oltre 64 KiB)' ] \
+    || fail "the long line: $(cut -c1-100 "$work/out.txt" | head -n1)"
+[ "$(cut -f1,3 "$work/out.txt" | tail -n1)" = $'2\tcorretto' ] || fail "the line after it"
+echo "rarerada-check fault test passed"

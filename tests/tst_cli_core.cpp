@@ -1,0 +1,294 @@
+// The pieces of rarerada-check that carry risk, one by one: records and their
+// line numbers, CSV fields, escapes, messages and the command line.
+#include "Fields.h"
+#include "Messages.h"
+#include "Options.h"
+#include "Output.h"
+#include "RecordReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Got {
+    std::uint64_t line;
+    std::string text;
+    bool cut;
+    bool operator==(const Got&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Got& g)
+{
+    return out << g.line << ":" << testing::PrintToString(g.text) << (g.cut ? " (cut)" : "");
+}
+
+// A temporary file holding bytes, removed when the object goes.
+class TempFile {
+public:
+    explicit TempFile(const std::string& bytes)
+    {
+        char name[] = "/tmp/tst_cli_core_XXXXXX";
+        const int fd = mkstemp(name);
+        m_path = name;
+        if (fd >= 0) {
+            if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                ADD_FAILURE() << "could not write " << m_path;
+            close(fd);
+        }
+    }
+    ~TempFile() { unlink(m_path.c_str()); }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+std::vector<Got> ReadAll(RecordReader& reader)
+{
+    std::vector<Got> got;
+    RecordReader::Record r;
+    while (reader.Next(r))
+        got.push_back({r.line, std::string(r.text), r.cut});
+    return got;
+}
+
+std::vector<Got> Records(const std::string& bytes, char delimiter)
+{
+    TempFile file(bytes);
+    const int fd = open(file.Path().c_str(), O_RDONLY);
+    RecordReader reader(fd, delimiter);
+    std::vector<Got> got = ReadAll(reader);
+    EXPECT_EQ(reader.Error(), 0);
+    close(fd);
+    return got;
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string bytes;
+    char delimiter;
+    std::vector<Got> expected;
+};
+
+class Reader : public testing::TestWithParam<ReaderCase> { };
+
+TEST_P(Reader, SplitsRecordsAndCountsLines)
+{
+    EXPECT_EQ(Records(GetParam().bytes, GetParam().delimiter), GetParam().expected);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, Reader, testing::Values(
+    ReaderCase{"Lf", "a\nb\n", 0, {{1, "a", false}, {2, "b", false}}},
+    ReaderCase{"CrLf", "a\r\nb", 0, {{1, "a", false}, {2, "b", false}}},
+    ReaderCase{"LoneCr", "a\rb\r", 0, {{1, "a", false}, {2, "b", false}}},
+    ReaderCase{"MixedEnds", "a\r\nb\nc\rd", 0, {{1, "a", false}, {2, "b", false}, {3, "c", false}, {4, "d", false}}},
+    ReaderCase{"EmptyLines", "\n\r\n\r", 0, {{1, "", false}, {2, "", false}, {3, "", false}}},
+    ReaderCase{"NoInput", "", 0, {}},
+    ReaderCase{"Bom", "\xEF\xBB\xBF" "a\nb", 0, {{1, "a", false}, {2, "b", false}}},
+    ReaderCase{"BomOnlyAtTheStart", "a\n\xEF\xBB\xBF" "b", 0, {{1, "a", false}, {2, "\xEF\xBB\xBF" "b", false}}},
+    ReaderCase{"QuotedBreakInCsv", "\"x\ny\";1\nz", ';', {{1, "\"x\ny\";1", false}, {3, "z", false}}},
+    ReaderCase{"QuotedBreakNotCsv", "\"x\ny\";1\nz", 0, {{1, "\"x", false}, {2, "y\";1", false}, {3, "z", false}}},
+    ReaderCase{"DoubledQuoteInside", "\"a\"\"\n\";b\nc", ';', {{1, "\"a\"\"\n\";b", false}, {3, "c", false}}},
+    ReaderCase{"QuoteInsideAField", "ab\"c\nd", ';', {{1, "ab\"c", false}, {2, "d", false}}},
+    ReaderCase{"CrLfInsideQuotes", "\"a\r\nb\"\r\nc", ';', {{1, "\"a\r\nb\"", false}, {3, "c", false}}},
+    ReaderCase{"QuoteAfterDelimiter", "1;\"x\ny\"\n2", ';', {{1, "1;\"x\ny\"", false}, {3, "2", false}}},
+    ReaderCase{"LongRecordCut", std::string(200000, 'x') + "\nok", 0,
+               {{1, std::string(RecordReader::MaxRecord, 'x'), true}, {2, "ok", false}}},
+    ReaderCase{"LongLastRecordCut", "a\n" + std::string(70000, 'y'), 0,
+               {{1, "a", false}, {2, std::string(RecordReader::MaxRecord, 'y'), true}}},
+    ReaderCase{"LongQuotedRecordCut", "\"" + std::string(3000000, 'q') + "\n\";1\nnext", ';',
+               {{1, "\"" + std::string(RecordReader::MaxRecord - 1, 'q'), true}, {3, "next", false}}}
+), [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(Reader, ManyBuffersOfLines)
+{
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += "IT60X0542811101000000123456\r\n";
+    const std::vector<Got> got = Records(bytes, 0);
+    ASSERT_EQ(got.size(), 200000u);
+    for (const Got& g : got)
+        ASSERT_EQ(g.text, "IT60X0542811101000000123456") << g.line;
+    EXPECT_EQ(got.back().line, 200000u);
+}
+
+TEST(Reader, CrAndLfInTwoReadsAreOneLineEnd)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+        EXPECT_EQ(write(fds[1], "a\r", 2), 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(write(fds[1], "\nb\n", 3), 3);
+        close(fds[1]);
+    });
+    RecordReader reader(fds[0], 0);
+    const std::vector<Got> got = ReadAll(reader);
+    writer.join();
+    close(fds[0]);
+    EXPECT_EQ(got, (std::vector<Got> {{1, "a", false}, {2, "b", false}}));
+}
+
+TEST(Reader, StartsWhereTheDescriptorStands)
+{
+    TempFile file("header\nb\nc\n");
+    const int fd = open(file.Path().c_str(), O_RDONLY);
+    ASSERT_EQ(lseek(fd, 7, SEEK_SET), 7);
+    RecordReader reader(fd, 0);
+    EXPECT_EQ(ReadAll(reader), (std::vector<Got> {{1, "b", false}, {2, "c", false}}));
+    EXPECT_EQ(reader.Error(), 0);
+    close(fd);
+}
+
+TEST(Reader, AFileCutShortWhileReadIsAnErrorNotASignal)
+{
+    std::string bytes;
+    for (int i = 0; i < 150000; ++i)
+        bytes += "IT60X0542811101000000123456\n"; // 4.2 MB: several reads
+    TempFile file(bytes);
+    const int fd = open(file.Path().c_str(), O_RDONLY);
+    RecordReader reader(fd, 0);
+    RecordReader::Record r;
+    ASSERT_TRUE(reader.Next(r));
+    ASSERT_EQ(truncate(file.Path().c_str(), 2000000), 0);
+    std::size_t records = 1;
+    while (reader.Next(r))
+        ++records;
+    EXPECT_EQ(reader.Error(), RecordReader::Shrunk);
+    EXPECT_GT(records, 30000u);
+    EXPECT_LT(records, 150000u);
+    close(fd);
+}
+
+struct FieldCase {
+    const char* name;
+    const char* line;
+    int column;
+    bool found;
+    const char* field;
+};
+
+class Csv : public testing::TestWithParam<FieldCase> { };
+
+TEST_P(Csv, FieldOfALine)
+{
+    std::string scratch;
+    std::string_view field;
+    const FieldCase& c = GetParam();
+    ASSERT_EQ(CsvField(c.line, ';', c.column, scratch, field), c.found);
+    if (c.found) {
+        EXPECT_EQ(field, c.field);
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, Csv, testing::Values(
+    FieldCase{"First", "a;b;c", 1, true, "a"},
+    FieldCase{"Last", "a;b;c", 3, true, "c"},
+    FieldCase{"Missing", "a;b;c", 4, false, ""},
+    FieldCase{"Empty", "a;;c", 2, true, ""},
+    FieldCase{"EmptyLine", "", 1, true, ""},
+    FieldCase{"QuotedDelimiter", "\"Rossi; Figli\";IT60", 2, true, "IT60"},
+    FieldCase{"QuotedValue", "\"Rossi; Figli\";IT60", 1, true, "Rossi; Figli"},
+    FieldCase{"DoubledQuote", "\"M\"\"K\"\" GmbH\";x", 1, true, "M\"K\" GmbH"},
+    FieldCase{"LineBreakInside", "\"Via Roma\n20100\";x", 1, true, "Via Roma\n20100"},
+    FieldCase{"Unclosed", "\"abc;def", 1, true, "abc;def"},
+    FieldCase{"TextAfterClosingQuote", "\"ab\"cd;e", 1, true, "abcd"},
+    FieldCase{"QuoteNotAtStart", "ab\"c;d", 1, true, "ab\"c"}
+), [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(Escapes, KeepEveryOutputLineToItsFields)
+{
+    std::string out;
+    AppendEscaped(out, std::string("a\tb\\c\nd\x7f\x01\xC3\xA0", 11));
+    EXPECT_EQ(out, "a\\tb\\\\c\\x0ad\\x7f\\x01\xC3\xA0");
+}
+
+TEST(Messages, SayWhatWentWrongInItalian)
+{
+    EXPECT_EQ(Messages::Describe(ENOSPC), "spazio esaurito sul disco");
+    EXPECT_EQ(Messages::Describe(EPIPE), "chi leggeva il risultato ha chiuso la pipe");
+    EXPECT_EQ(Messages::Describe(EACCES), "permesso negato");
+    EXPECT_EQ(Messages::Describe(EISDIR), "è una cartella");
+    EXPECT_EQ(Messages::Describe(EMFILE), "troppi file aperti");
+    EXPECT_EQ(Messages::Describe(ENFILE), "troppi file aperti");
+    EXPECT_EQ(Messages::Describe(ENOENT), "il file non esiste");
+    EXPECT_EQ(Messages::Describe(EIO), "errore di ingresso/uscita del dispositivo");
+    EXPECT_EQ(Messages::Describe(9999), "errore di sistema numero 9999");
+}
+
+TEST(Messages, SingularAndPluralAgree)
+{
+    EXPECT_EQ(Messages::Count(0, "riga", "righe"), "0 righe");
+    EXPECT_EQ(Messages::Count(1, "riga", "righe"), "1 riga");
+    EXPECT_EQ(Messages::Count(2, "corretta", "corrette"), "2 corrette");
+}
+
+int Parse(std::vector<std::string> words, Options& options)
+{
+    words.insert(words.begin(), "rarerada-check");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options);
+}
+
+TEST(CommandLine, ReadsEveryOption)
+{
+    Options o;
+    ASSERT_EQ(Parse({"iban", "--column", "3", "--mostra=1", "--mostra", "2", "--intestazione", "--delimiter", "tab",
+                        "--only-errors", "a.csv", "-", "--", "--x"},
+                  o),
+        -1);
+    EXPECT_EQ(o.mode, Mode::Iban);
+    EXPECT_EQ(o.column, 3);
+    EXPECT_EQ(o.shown, (std::vector<int> {1, 2}));
+    EXPECT_TRUE(o.header);
+    EXPECT_EQ(o.delimiter, '\t');
+    EXPECT_TRUE(o.onlyErrors);
+    EXPECT_EQ(o.operands, (std::vector<std::string> {"a.csv", "-", "--x"}));
+    EXPECT_TRUE(o.Csv());
+}
+
+TEST(CommandLine, CinSplitsWordsUnlessAColumnOrDelimiterIsGiven)
+{
+    Options words;
+    ASSERT_EQ(Parse({"cin", "--mostra", "4", "f.txt"}, words), -1);
+    EXPECT_FALSE(words.Csv());
+    Options column;
+    ASSERT_EQ(Parse({"cin", "--column", "4", "f.csv"}, column), -1);
+    EXPECT_TRUE(column.Csv());
+    EXPECT_EQ(column.Delimiter(), ';');
+}
+
+TEST(CommandLine, RefusesWhatItDoesNotKnow)
+{
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>> {
+             {"iban", "--column", "0"},
+             {"iban", "--column", "-1"},
+             {"iban", "--mostra"},
+             {"iban", "--delimiter", "\""},
+             {"bban", "--iban"},
+             {"cin", "--come-finestra"},
+             {"iban", "-x"},
+             {"iban", "--only-errors=1"},
+             {"conta"},
+         }) {
+        Options o;
+        EXPECT_EQ(Parse(words, o), 2) << testing::PrintToString(words);
+    }
+}
+
+} // namespace
