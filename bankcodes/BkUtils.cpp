@@ -1,5 +1,7 @@
 #include "BkUtils.h"
 
+#include "Mod97.h"
+
 #include <cstdint>
 
 namespace BkUtils {
@@ -112,49 +114,16 @@ bool Mod97Over(const char* p, const char* end, std::uint64_t& r)
     return true;
 }
 
-// Texts up to this length take the fast path of Mod97Is1.
-constexpr std::size_t ShortIban = 64;
-
-// 10^k mod 97 for every power a short text can reach (two decimal digits a
-// character at the most).
-constexpr std::array<std::uint8_t, 2 * ShortIban + 1> Pow10Mod97 = [] {
-    std::array<std::uint8_t, 2 * ShortIban + 1> t {};
-    unsigned p = 1;
-    for (auto& entry : t) {
-        entry = static_cast<std::uint8_t>(p);
-        p = p * 10 % 97;
-    }
-    return t;
-}();
-
 // Whether the number that text rearranged (from position 5, then the first
 // four characters) spells out in decimal, letters as two digits, leaves 1 when
 // divided by 97; false as well when a character is neither a digit nor a
 // letter. Needs at least four characters.
 bool Mod97Is1(const char* text, std::size_t n)
 {
-    if (n > ShortIban) {
-        std::uint64_t r = 0;
-        return Mod97Over(text + 4, text + n, r) && Mod97Over(text, text + 4, r) && r == 1;
-    }
-    // From the last character back, each one weighted by the power of ten
-    // of its place: the products do not wait on each other, unlike the
-    // remainder carried from left to right.
-    unsigned exponent = 0;
-    unsigned sum = 0;
-    int invalid = 0;
-    const auto add = [&](char c) {
-        const int v = IbanValues[Byte(c)];
-        invalid |= v;
-        const unsigned value = static_cast<unsigned>(v) & 0xFFu;
-        sum += value * Pow10Mod97[exponent];
-        exponent += value <= 9 ? 1 : 2;
-    };
-    for (std::size_t i = 4; i-- > 0;)
-        add(text[i]);
-    for (std::size_t i = n; i-- > 4;)
-        add(text[i]);
-    return invalid >= 0 && sum % 97 == 1;
+    if (n <= Mod97::MaxShort)
+        return Mod97::RemainderIsOne(std::string_view(text, n), Mod97::Fastest());
+    std::uint64_t r = 0;
+    return Mod97Over(text + 4, text + n, r) && Mod97Over(text, text + 4, r) && r == 1;
 }
 
 } // namespace

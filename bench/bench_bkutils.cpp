@@ -3,6 +3,7 @@
 // Run: build/bench/bench_bkutils
 #include "BkUtils.h"
 #include "IbanRegistry.h"
+#include "Mod97.h"
 #include "Textbook.h"
 
 #include <benchmark/benchmark.h>
@@ -108,7 +109,8 @@ std::vector<std::string> RegistryMix(bool only27)
     const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     std::vector<std::string> mix;
     while (mix.size() < 4096) {
-        const BkUtils::IbanCountry& row = *countries[static_cast<std::size_t>(pick(static_cast<int>(countries.size())))];
+        const BkUtils::IbanCountry& row
+            = *countries[static_cast<std::size_t>(pick(static_cast<int>(countries.size())))];
         std::string iban(row.example);
         for (std::size_t i = 4; i < iban.size(); ++i) {
             const char c = iban[i];
@@ -122,13 +124,13 @@ std::vector<std::string> RegistryMix(bool only27)
         iban = iban.substr(0, 2) + Textbook::IbanCheckDigits(iban.substr(0, 2), iban.substr(4)) + iban.substr(4);
         const int kind = pick(16);
         if (kind < 2)
-            iban[static_cast<std::size_t>(4 + pick(static_cast<int>(iban.size()) - 4))] = static_cast<char>('0' + pick(10));
+            iban[static_cast<std::size_t>(4 + pick(static_cast<int>(iban.size()) - 4))]
+                = static_cast<char>('0' + pick(10));
         else if (kind < 4)
             iban = BkUtils::PrintFormat(iban);
         else if (kind == 4)
-            std::transform(iban.begin(), iban.end(), iban.begin(), [](char c) {
-                return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            });
+            std::transform(iban.begin(), iban.end(), iban.begin(),
+                [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
         mix.push_back(iban);
     }
     std::sort(mix.begin(), mix.end());
@@ -163,6 +165,77 @@ void BM_CheckIbanRegistry_Length27Mix(benchmark::State& state)
     RegistryOnMix(state, mix);
 }
 BENCHMARK(BM_CheckIbanRegistry_Length27Mix);
+
+// The remainder alone, by each path, on the 27-character mix in electronic
+// format (the print-format ones left out), beside the plain loop that
+// carries the remainder character by character.
+std::vector<std::string> Electronic27()
+{
+    std::vector<std::string> mix;
+    for (const std::string& t : RegistryMix(true))
+        if (t.size() == 27)
+            mix.push_back(t);
+    return mix;
+}
+
+void RemainderByPath(benchmark::State& state, BkUtils::Mod97::Path path)
+{
+    static const std::vector<std::string> mix = Electronic27();
+    if (!BkUtils::Mod97::Runs(path)) {
+        state.SkipWithError("this processor does not run the path");
+        return;
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BkUtils::Mod97::RemainderIsOne(mix[i], path));
+        i = i + 1 == mix.size() ? 0 : i + 1;
+    }
+}
+BENCHMARK_CAPTURE(RemainderByPath, Scalar, BkUtils::Mod97::Path::Scalar);
+BENCHMARK_CAPTURE(RemainderByPath, Sse2, BkUtils::Mod97::Path::Sse2);
+BENCHMARK_CAPTURE(RemainderByPath, Ssse3, BkUtils::Mod97::Path::Ssse3);
+BENCHMARK_CAPTURE(RemainderByPath, Avx2, BkUtils::Mod97::Path::Avx2);
+
+// The plain loop: the remainder carried from left to right, one division a
+// character, as the textbook writes it.
+bool PlainRemainderIsOne(const std::string& t)
+{
+    int r = 0;
+    const std::string rearranged = t.substr(4) + t.substr(0, 4);
+    for (const char ch : rearranged) {
+        const char c = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+        if (c >= '0' && c <= '9')
+            r = (r * 10 + (c - '0')) % 97;
+        else if (c >= 'A' && c <= 'Z')
+            r = (r * 100 + (c - 'A' + 10)) % 97;
+        else
+            return false;
+    }
+    return r == 1;
+}
+
+void BM_PlainLoop_Length27Mix(benchmark::State& state)
+{
+    static const std::vector<std::string> mix = Electronic27();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PlainRemainderIsOne(mix[i]));
+        i = i + 1 == mix.size() ? 0 : i + 1;
+    }
+}
+BENCHMARK(BM_PlainLoop_Length27Mix);
+
+void BM_CheckIBAN_Length27Mix(benchmark::State& state)
+{
+    static const std::vector<std::string> mix = Electronic27();
+    const std::function<void(const std::string&)> noWarning;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BkUtils::CheckIBAN(mix[i], noWarning));
+        i = i + 1 == mix.size() ? 0 : i + 1;
+    }
+}
+BENCHMARK(BM_CheckIBAN_Length27Mix);
 
 } // namespace
 

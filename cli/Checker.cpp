@@ -262,7 +262,19 @@ void Checker::Emit(std::string_view shown, bool plain, std::string_view line, st
         return;
 
     m_out.Put(m_label);
-    m_out.PutNumber(number);
+    if (number == m_number + 1) {
+        std::size_t i = m_numberText.size();
+        while (i > 0 && m_numberText[i - 1] == '9')
+            m_numberText[--i] = '0';
+        if (i == 0)
+            m_numberText.insert(m_numberText.begin(), '1');
+        else
+            ++m_numberText[i - 1];
+    } else {
+        m_numberText = std::to_string(number);
+    }
+    m_number = number;
+    m_out.Put(m_numberText);
     m_out.Put('\t');
     m_out.PutEscaped(shown, plain);
     m_out.Put(m_verdict.correct ? std::string_view("\tcorretto") : std::string_view("\terrato"));

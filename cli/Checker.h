@@ -50,5 +50,9 @@ private:
     Totals m_totals;
     bool m_sawHeader = false;
     std::string m_label;
+    // The last line number written, as a number and as decimal text: the
+    // next one is mostly one more, a carry in the text, not a division.
+    std::uint64_t m_number = 0;
+    std::string m_numberText = "0";
     std::string m_text, m_scratch, m_abi, m_cab, m_shownText, m_fieldScratch;
 };

@@ -5,7 +5,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// The first "\n" or "\r" in [p, end), or end: one pass for both, sixteen
+// bytes at a time, since it runs once for every line of a list.
+const char* FindLineBreak(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (hits)
+            return p + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    for (; p != end; ++p)
+        if (*p == '\n' || *p == '\r')
+            return p;
+    return end;
+}
+
 // Large enough that a read costs little per line, and for a whole record of
 // the longest length beside a block.
 constexpr std::size_t Capacity = 1 << 20;
@@ -64,26 +89,18 @@ const char* RecordReader::FindEnd()
 {
     char* const base = m_buffer.get();
     if (!m_delimiter) {
-        // Plain lines: the first "\n", unless a lone "\r" comes before it.
-        char* const from = base + m_scan;
-        const std::size_t left = m_end - m_scan;
-        char* newline = static_cast<char*>(std::memchr(from, '\n', left));
-        char* const stop = newline ? newline : base + m_end;
-        char* cr = static_cast<char*>(std::memchr(from, '\r', static_cast<std::size_t>(stop - from)));
-        while (cr && cr + 1 == newline)
-            cr = nullptr; // "\r\n": the line ends at the "\n"
-        if (cr) {
-            // A "\r" as the buffer's last byte may be the first half of "\r\n".
-            if (cr + 1 == base + m_end && !m_eof) {
-                m_scan = static_cast<std::size_t>(cr - base);
-                return nullptr;
-            }
-            return cr;
+        // Plain lines: the first "\n" or "\r"; a "\r" as the buffer's last
+        // byte may be the first half of "\r\n", so it waits for the next read.
+        const char* found = FindLineBreak(base + m_scan, base + m_end);
+        if (found == base + m_end) {
+            m_scan = m_end;
+            return nullptr;
         }
-        if (newline)
-            return newline;
-        m_scan = m_end;
-        return nullptr;
+        if (*found == '\r' && found + 1 == base + m_end && !m_eof) {
+            m_scan = static_cast<std::size_t>(found - base);
+            return nullptr;
+        }
+        return found;
     }
     // CSV: a line break ends the record only outside quotes, and a quote
     // opens a quoted field only at the field's start.
@@ -153,9 +170,6 @@ bool RecordReader::Next(Record& record)
                 record.text = std::string_view(base, keptLength);
             } else {
                 record.text = std::string_view(base + m_begin, static_cast<std::size_t>(stop - (base + m_begin)));
-                // Plain lines end at the "\n" of a "\r\n": the "\r" is no text.
-                if (end && *end == '\n' && !record.text.empty() && record.text.back() == '\r')
-                    record.text.remove_suffix(1);
                 // Found whole within one buffer, but longer than a record may be.
                 if (record.text.size() > MaxRecord) {
                     record.text = record.text.substr(0, MaxRecord);

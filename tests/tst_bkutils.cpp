@@ -1,4 +1,5 @@
 #include "BkUtils.h"
+#include "Mod97.h"
 #include "Textbook.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@ namespace {
 const std::string ExampleAccount = "000000123456";
 const std::string ExampleBban = "X0542811101000000123456";
 const std::string ExampleIban = "IT60" + ExampleBban;
-
 
 struct CinCase {
     const char* name;
@@ -249,3 +249,90 @@ TEST(CheckIban, AgreesWithTheTextbookRemainderAtEveryLength)
 }
 
 } // namespace
+
+// Every remainder path this build and processor run, on the same texts: the
+// registry examples and the fifteen table countries, each with every
+// character replaced in turn, lower case, bytes that are no character of an
+// IBAN, and random texts of every length from 4 to the longest short one.
+class RemainderPath : public testing::TestWithParam<BkUtils::Mod97::Path> { };
+
+TEST_P(RemainderPath, GivesTheTextbookAnswer)
+{
+    using namespace BkUtils::Mod97;
+    if (!Runs(GetParam()))
+        GTEST_SKIP() << "this processor does not run the path";
+    const auto textbook = [](std::string t) {
+        for (char& c : t)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        for (const char c : t)
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')))
+                return false;
+        return Textbook::Remainder97(t.substr(4) + t.substr(0, 4)) == 1;
+    };
+    std::vector<std::string> texts = {"IT60X0542811101000000123456", "GB29NWBK60161331926819", "NO9386011117947",
+        "LC55HEMM000100010012001200023015", "IT43", "IT42", "ZZ99", std::string(64, 'Z'), std::string(64, '9')};
+    for (std::size_t i = 0, n = texts.size(); i < n; ++i) {
+        for (std::size_t at = 0; at < texts[i].size(); ++at) {
+            for (const char c :
+                {'0', '7', 'A', 'Z', 'a', 'z', ' ', '@', '[', '`', '{', '/', ':', '\x80', '\xff', '\0'}) {
+                std::string t = texts[i];
+                t[at] = c;
+                texts.push_back(t);
+            }
+        }
+    }
+    std::uint32_t seed = 20261218;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (std::size_t length = 4; length <= MaxShort; ++length) {
+        for (int k = 0; k < 300; ++k) {
+            std::string t(length, '0');
+            for (char& c : t)
+                c = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcxyz"[next() % 42];
+            // One in four made right, so that "true" is tested as often.
+            if (k % 4 == 0) {
+                std::string upper = t;
+                for (char& c : upper)
+                    if (c >= 'a' && c <= 'z')
+                        c = static_cast<char>(c - 'a' + 'A');
+                t = t.substr(0, 2) + Textbook::IbanCheckDigits(upper.substr(0, 2), upper.substr(4)) + t.substr(4);
+            }
+            texts.push_back(t);
+        }
+    }
+    int ones = 0;
+    for (const std::string& t : texts) {
+        if (t.size() < 4 || t.size() > MaxShort)
+            continue;
+        const bool expected = textbook(t);
+        ones += expected;
+        ASSERT_EQ(RemainderIsOne(t, GetParam()), expected) << testing::PrintToString(t);
+    }
+    EXPECT_GT(ones, 4000);
+}
+
+std::string PathName(const testing::TestParamInfo<BkUtils::Mod97::Path>& info)
+{
+    static const char* const names[] = {"Scalar", "Sse2", "Ssse3", "Avx2"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, RemainderPath,
+    testing::Values(BkUtils::Mod97::Path::Scalar, BkUtils::Mod97::Path::Sse2, BkUtils::Mod97::Path::Ssse3,
+        BkUtils::Mod97::Path::Avx2),
+    PathName);
+
+TEST(RemainderPath, VectorPathsAreThereWhenBuilt)
+{
+    using namespace BkUtils::Mod97;
+    // On x86-64 with vector paths built, SSE2 always runs, and on a processor
+    // with SSSE3 (every one since 2006) the fastest path is a vector one;
+    // without them, only the portable one.
+    EXPECT_EQ(Runs(Path::Sse2), RARERADA_SIMD_BUILT != 0);
+    if (RARERADA_SIMD_BUILT && Runs(Path::Ssse3)) {
+        EXPECT_NE(Fastest(), Path::Scalar);
+    }
+    if (!RARERADA_SIMD_BUILT) {
+        EXPECT_EQ(Fastest(), Path::Scalar);
+    }
+}

@@ -1,0 +1,421 @@
+#include "Mod97.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(RARERADA_NO_SIMD)
+#define RARERADA_X86_SIMD 1
+#include <immintrin.h>
+#endif
+
+// The remainder as a sum of place values: each character's value times 10
+// to the power of the decimal digits to its right (one for a digit, two for
+// a letter), modulo 97. Unlike the remainder carried from left to right, the
+// products do not wait on each other; the vector paths compute the widths'
+// running sums, the values and the products sixteen or thirty-two at a time.
+namespace BkUtils::Mod97 {
+namespace {
+
+constexpr std::size_t Byte(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+// 10^k mod 97 for every place a short text can reach (two digits a
+// character at the most, so below 2 * MaxShort).
+constexpr std::array<std::uint8_t, 2 * MaxShort> Pow10 = [] {
+    std::array<std::uint8_t, 2 * MaxShort> t {};
+    unsigned p = 1;
+    for (auto& entry : t) {
+        entry = static_cast<std::uint8_t>(p);
+        p = p * 10 % 97;
+    }
+    return t;
+}();
+
+// Remainder-97 value of a byte, "a"-"z" taken as "A"-"Z"; -1 for anything
+// that is neither a digit nor a letter.
+constexpr std::array<std::int8_t, 256> Values = [] {
+    std::array<std::int8_t, 256> t {};
+    for (int b = 0; b < 256; ++b) {
+        std::int8_t v = -1;
+        if (b >= '0' && b <= '9')
+            v = static_cast<std::int8_t>(b - '0');
+        else if (b >= 'A' && b <= 'Z')
+            v = static_cast<std::int8_t>(b - 55);
+        else if (b >= 'a' && b <= 'z')
+            v = static_cast<std::int8_t>(b - 'a' + 10);
+        t[static_cast<std::size_t>(b)] = v;
+    }
+    return t;
+}();
+
+bool Scalar(std::string_view text)
+{
+    const std::size_t n = text.size();
+    unsigned exponent = 0;
+    unsigned sum = 0;
+    int invalid = 0;
+    const auto add = [&](char c) {
+        const int v = Values[Byte(c)];
+        invalid |= v;
+        const unsigned value = static_cast<unsigned>(v) & 0xFFu;
+        sum += value * Pow10[exponent];
+        exponent += value <= 9 ? 1 : 2;
+    };
+    for (std::size_t i = 4; i-- > 0;)
+        add(text[i]);
+    for (std::size_t i = n; i-- > 4;)
+        add(text[i]);
+    return invalid >= 0 && sum % 97 == 1;
+}
+
+#ifdef RARERADA_X86_SIMD
+
+// The rearranged text at the end of 64 bytes, the start filled with "0":
+// a leading zero adds nothing, whatever its place.
+struct Arranged {
+    alignas(32) char at[MaxShort];
+    std::size_t firstChunk; // of 16 bytes, the first holding text
+};
+
+inline void Arrange(std::string_view text, Arranged& a)
+{
+    const std::size_t n = text.size();
+    std::memset(a.at, '0', MaxShort - n);
+    std::memcpy(a.at + MaxShort - n, text.data() + 4, n - 4);
+    std::memcpy(a.at + MaxShort - 4, text.data(), 4);
+    a.firstChunk = (MaxShort - n) / 16;
+}
+
+// For sixteen bytes: the values (0-35), the widths (1 or 2), and the bytes
+// that are neither digits nor letters (all ones there).
+struct Decoded {
+    __m128i value, width, bad;
+};
+
+inline Decoded Decode(__m128i x)
+{
+    const auto between = [](__m128i v, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))),
+            _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    // Signed compares: bytes from 128 up are negative and fall in no range.
+    x = _mm_sub_epi8(x, _mm_and_si128(between(x, 'a', 'z'), _mm_set1_epi8(32)));
+    const __m128i letter = between(x, 'A', 'Z');
+    const __m128i digit = between(x, '0', '9');
+    Decoded d;
+    d.bad = _mm_andnot_si128(_mm_or_si128(letter, digit), _mm_set1_epi8(-1));
+    d.value = _mm_sub_epi8(_mm_sub_epi8(x, _mm_set1_epi8('0')), _mm_and_si128(letter, _mm_set1_epi8(7)));
+    d.width = _mm_sub_epi8(_mm_set1_epi8(1), letter);
+    return d;
+}
+
+// Each byte's width summed with those to its right, within the sixteen.
+inline __m128i SuffixSums(__m128i w)
+{
+    w = _mm_add_epi8(w, _mm_srli_si128(w, 1));
+    w = _mm_add_epi8(w, _mm_srli_si128(w, 2));
+    w = _mm_add_epi8(w, _mm_srli_si128(w, 4));
+    w = _mm_add_epi8(w, _mm_srli_si128(w, 8));
+    return w;
+}
+
+bool Sse2(std::string_view text)
+{
+    Arranged a;
+    Arrange(text, a);
+    alignas(16) std::uint8_t values[MaxShort];
+    alignas(16) std::uint8_t places[MaxShort];
+    __m128i bad = _mm_setzero_si128();
+    unsigned offset = 0;
+    for (std::size_t c = MaxShort / 16; c-- > a.firstChunk;) {
+        const Decoded d = Decode(_mm_load_si128(reinterpret_cast<const __m128i*>(a.at + 16 * c)));
+        bad = _mm_or_si128(bad, d.bad);
+        const __m128i sums = SuffixSums(d.width);
+        const __m128i place = _mm_add_epi8(_mm_sub_epi8(sums, d.width), _mm_set1_epi8(static_cast<char>(offset)));
+        offset += static_cast<unsigned>(_mm_cvtsi128_si32(sums)) & 0xFFu;
+        _mm_store_si128(reinterpret_cast<__m128i*>(values + 16 * c), d.value);
+        _mm_store_si128(reinterpret_cast<__m128i*>(places + 16 * c), place);
+    }
+    if (_mm_movemask_epi8(bad))
+        return false;
+    // SSE2 has no byte shuffle to look powers up with: one by one, but as
+    // independent loads, not a chain.
+    unsigned sum = 0;
+    for (std::size_t i = 16 * a.firstChunk; i < MaxShort; ++i)
+        sum += values[i] * static_cast<unsigned>(Pow10[places[i] & 0x7F]);
+    return sum % 97 == 1;
+}
+
+// 10^place mod 97 for sixteen places below 128: eight look-ups of sixteen
+// entries each, kept where the place's high bits pick that table.
+__attribute__((target("ssse3"))) inline __m128i Powers(__m128i place)
+{
+    const __m128i low = _mm_and_si128(place, _mm_set1_epi8(0x0F));
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(place, 4), _mm_set1_epi8(0x0F));
+    __m128i pow = _mm_setzero_si128();
+    for (int k = 0; k < 8; ++k) {
+        const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pow10.data() + 16 * k));
+        const __m128i pick = _mm_cmpeq_epi8(high, _mm_set1_epi8(static_cast<char>(k)));
+        pow = _mm_or_si128(pow, _mm_and_si128(_mm_shuffle_epi8(table, low), pick));
+    }
+    return pow;
+}
+
+__attribute__((target("ssse3"))) bool Ssse3(std::string_view text)
+{
+    Arranged a;
+    Arrange(text, a);
+    __m128i bad = _mm_setzero_si128();
+    __m128i sum = _mm_setzero_si128();
+    unsigned offset = 0;
+    for (std::size_t c = MaxShort / 16; c-- > a.firstChunk;) {
+        const Decoded d = Decode(_mm_load_si128(reinterpret_cast<const __m128i*>(a.at + 16 * c)));
+        bad = _mm_or_si128(bad, d.bad);
+        const __m128i sums = SuffixSums(d.width);
+        const __m128i place = _mm_add_epi8(_mm_sub_epi8(sums, d.width), _mm_set1_epi8(static_cast<char>(offset)));
+        offset += static_cast<unsigned>(_mm_cvtsi128_si32(sums)) & 0xFFu;
+        // value (0-35) times power (0-96), pairs added: at most 6,720 a lane.
+        const __m128i products = _mm_maddubs_epi16(d.value, Powers(place));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(products, _mm_set1_epi16(1)));
+    }
+    if (_mm_movemask_epi8(bad))
+        return false;
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sum)) % 97 == 1;
+}
+
+__attribute__((target("avx2"))) inline __m256i Between(__m256i v, char low, char high)
+{
+    return _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(static_cast<char>(low - 1))),
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high + 1)), v));
+}
+
+__attribute__((target("avx2"))) bool Avx2(std::string_view text)
+{
+    Arranged a;
+    Arrange(text, a);
+    __m256i bad = _mm256_setzero_si256();
+    __m256i sum = _mm256_setzero_si256();
+    unsigned offset = 0;
+    const std::size_t firstHalf = a.firstChunk / 2;
+    for (std::size_t h = 2; h-- > firstHalf;) {
+        __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(a.at + 32 * h));
+        x = _mm256_sub_epi8(x, _mm256_and_si256(Between(x, 'a', 'z'), _mm256_set1_epi8(32)));
+        const __m256i letter = Between(x, 'A', 'Z');
+        const __m256i digit = Between(x, '0', '9');
+        bad = _mm256_or_si256(bad, _mm256_andnot_si256(_mm256_or_si256(letter, digit), _mm256_set1_epi8(-1)));
+        const __m256i value
+            = _mm256_sub_epi8(_mm256_sub_epi8(x, _mm256_set1_epi8('0')), _mm256_and_si256(letter, _mm256_set1_epi8(7)));
+        const __m256i width = _mm256_sub_epi8(_mm256_set1_epi8(1), letter);
+        // Running sums within each 128-bit lane, then the high lane's total
+        // added to the low lane, which lies to its left.
+        __m256i sums = width;
+        sums = _mm256_add_epi8(sums, _mm256_bsrli_epi128(sums, 1));
+        sums = _mm256_add_epi8(sums, _mm256_bsrli_epi128(sums, 2));
+        sums = _mm256_add_epi8(sums, _mm256_bsrli_epi128(sums, 4));
+        sums = _mm256_add_epi8(sums, _mm256_bsrli_epi128(sums, 8));
+        const unsigned lowTotal = static_cast<unsigned>(_mm256_extract_epi8(sums, 0)) & 0xFFu;
+        const unsigned highTotal = static_cast<unsigned>(_mm256_extract_epi8(sums, 16)) & 0xFFu;
+        const __m256i lanes = _mm256_set_m128i(
+            _mm_set1_epi8(static_cast<char>(offset)), _mm_set1_epi8(static_cast<char>(offset + highTotal)));
+        const __m256i place = _mm256_add_epi8(_mm256_sub_epi8(sums, width), lanes);
+        offset += lowTotal + highTotal;
+
+        const __m256i low = _mm256_and_si256(place, _mm256_set1_epi8(0x0F));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(place, 4), _mm256_set1_epi8(0x0F));
+        __m256i pow = _mm256_setzero_si256();
+        for (int k = 0; k < 8; ++k) {
+            const __m256i table
+                = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Pow10.data() + 16 * k)));
+            const __m256i pick = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k)));
+            pow = _mm256_or_si256(pow, _mm256_and_si256(_mm256_shuffle_epi8(table, low), pick));
+        }
+        const __m256i products = _mm256_maddubs_epi16(value, pow);
+        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(products, _mm256_set1_epi16(1)));
+    }
+    if (_mm256_movemask_epi8(bad))
+        return false;
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(s)) % 97 == 1;
+}
+
+// Texts of 16 to 32 characters, the length of almost every IBAN, straight
+// from two loads that stay within the text: no copy into a buffer, whose
+// byte-wise stores the vector loads would wait for. The text stays in its own
+// order; the place of the first four characters, which the rearranged text
+// puts last, is corrected instead: a character past the fourth has the first
+// four's widths to its right as well, one of the first four has none of the
+// rest.
+
+// For length n, the shuffle that takes the text's bytes 16 to n - 1 out of
+// the load ending at byte n - 1, and zeroes the rest.
+constexpr std::array<std::array<std::int8_t, 16>, 33> TailShuffles = [] {
+    std::array<std::array<std::int8_t, 16>, 33> t {};
+    for (int n = 16; n <= 32; ++n)
+        for (int j = 0; j < 16; ++j)
+            t[static_cast<std::size_t>(n)][static_cast<std::size_t>(j)]
+                = static_cast<std::int8_t>(16 + j < n ? j + 32 - n : -128);
+    return t;
+}();
+
+constexpr std::array<std::int8_t, 32> Lanes = [] {
+    std::array<std::int8_t, 32> t {};
+    for (int i = 0; i < 32; ++i)
+        t[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(i);
+    return t;
+}();
+
+__attribute__((target("avx2"))) bool Avx2Short(std::string_view text)
+{
+    const int n = static_cast<int>(text.size());
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+    const __m128i tail = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(TailShuffles[static_cast<std::size_t>(n)].data())));
+    __m256i x = _mm256_set_m128i(tail, head);
+    const __m256i pad = _mm256_cmpgt_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Lanes.data())), _mm256_set1_epi8(static_cast<char>(n - 1)));
+
+    x = _mm256_sub_epi8(x, _mm256_and_si256(Between(x, 'a', 'z'), _mm256_set1_epi8(32)));
+    const __m256i letter = Between(x, 'A', 'Z');
+    const __m256i digit = Between(x, '0', '9');
+    const __m256i bad = _mm256_andnot_si256(_mm256_or_si256(_mm256_or_si256(letter, digit), pad), _mm256_set1_epi8(-1));
+    if (_mm256_movemask_epi8(bad))
+        return false;
+    const __m256i value = _mm256_andnot_si256(
+        pad, _mm256_sub_epi8(_mm256_sub_epi8(x, _mm256_set1_epi8('0')), _mm256_and_si256(letter, _mm256_set1_epi8(7))));
+    const __m256i width = _mm256_andnot_si256(pad, _mm256_sub_epi8(_mm256_set1_epi8(1), letter));
+
+    __m256i sums = width;
+    sums = _mm256_add_epi8(sums, _mm256_bsrli_epi128(sums, 1));
+    sums = _mm256_add_epi8(sums, _mm256_bsrli_epi128(sums, 2));
+    sums = _mm256_add_epi8(sums, _mm256_bsrli_epi128(sums, 4));
+    sums = _mm256_add_epi8(sums, _mm256_bsrli_epi128(sums, 8));
+    const int highTotal = _mm256_extract_epi8(sums, 16) & 0xFF;
+    // The widths to the right of each character, in the whole text.
+    const __m256i right = _mm256_add_epi8(_mm256_sub_epi8(sums, width),
+        _mm256_set_m128i(_mm_setzero_si128(), _mm_set1_epi8(static_cast<char>(highTotal))));
+    const int total = (_mm256_extract_epi8(sums, 0) & 0xFF) + highTotal;
+    const int rest = _mm256_extract_epi8(right, 3) & 0xFF; // the widths past the fourth character
+    const int first = total - rest; // the first four's
+    const __m256i correction
+        = _mm256_blendv_epi8(_mm256_set1_epi8(static_cast<char>(first)), _mm256_set1_epi8(static_cast<char>(-rest)),
+            _mm256_cmpgt_epi8(_mm256_set1_epi8(4), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Lanes.data()))));
+    const __m256i place = _mm256_add_epi8(right, correction);
+
+    // Places below 80 (two digits for each of 32 characters at the most).
+    const __m256i low = _mm256_and_si256(place, _mm256_set1_epi8(0x0F));
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(place, 4), _mm256_set1_epi8(0x0F));
+    __m256i pow = _mm256_setzero_si256();
+    for (int k = 0; k < 5; ++k) {
+        const __m256i table
+            = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Pow10.data() + 16 * k)));
+        const __m256i pick = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k)));
+        pow = _mm256_or_si256(pow, _mm256_and_si256(_mm256_shuffle_epi8(table, low), pick));
+    }
+    const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(value, pow), _mm256_set1_epi16(1));
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(s)) % 97 == 1;
+}
+
+__attribute__((target("ssse3"))) bool Ssse3Short(std::string_view text)
+{
+    const int n = static_cast<int>(text.size());
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Lanes.data()));
+    const __m128i halves[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data())),
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(TailShuffles[static_cast<std::size_t>(n)].data())))};
+    const __m128i pads[2] = {_mm_setzero_si128(),
+        _mm_cmpgt_epi8(_mm_add_epi8(lanes, _mm_set1_epi8(16)), _mm_set1_epi8(static_cast<char>(n - 1)))};
+    Decoded d[2];
+    __m128i sums[2];
+    for (int h = 0; h < 2; ++h) {
+        d[h] = Decode(halves[h]);
+        if (_mm_movemask_epi8(_mm_andnot_si128(pads[h], d[h].bad)))
+            return false;
+        d[h].value = _mm_andnot_si128(pads[h], d[h].value);
+        d[h].width = _mm_andnot_si128(pads[h], d[h].width);
+        sums[h] = SuffixSums(d[h].width);
+    }
+    const int highTotal = _mm_cvtsi128_si32(sums[1]) & 0xFF;
+    const __m128i right[2]
+        = {_mm_add_epi8(_mm_sub_epi8(sums[0], d[0].width), _mm_set1_epi8(static_cast<char>(highTotal))),
+            _mm_sub_epi8(sums[1], d[1].width)};
+    const int total = (_mm_cvtsi128_si32(sums[0]) & 0xFF) + highTotal;
+    const int rest = (_mm_cvtsi128_si32(right[0]) >> 24) & 0xFF;
+    const int first = total - rest;
+    const __m128i firstFour = _mm_cmpgt_epi8(_mm_set1_epi8(4), lanes);
+    const __m128i correction = _mm_or_si128(_mm_and_si128(firstFour, _mm_set1_epi8(static_cast<char>(-rest))),
+        _mm_andnot_si128(firstFour, _mm_set1_epi8(static_cast<char>(first))));
+    __m128i sum = _mm_setzero_si128();
+    for (int h = 0; h < 2; ++h) {
+        const __m128i place = _mm_add_epi8(right[h], h == 0 ? correction : _mm_set1_epi8(static_cast<char>(first)));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_maddubs_epi16(d[h].value, Powers(place)), _mm_set1_epi16(1)));
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sum)) % 97 == 1;
+}
+
+#endif
+
+} // namespace
+
+bool Runs(Path path) noexcept
+{
+    switch (path) {
+    case Path::Scalar:
+        return true;
+#ifdef RARERADA_X86_SIMD
+    case Path::Sse2:
+        return true;
+    case Path::Ssse3:
+        return __builtin_cpu_supports("ssse3");
+    case Path::Avx2:
+        return __builtin_cpu_supports("avx2");
+#else
+    default:
+        return false;
+#endif
+    }
+    return false;
+}
+
+Path Fastest() noexcept
+{
+    // SSE2 alone has no byte shuffle for the powers and measures slower than
+    // the scalar path (bench_bkutils, RemainderByPath): it is kept, and
+    // tested, but not chosen.
+    static const Path fastest = [] {
+        for (const Path p : {Path::Avx2, Path::Ssse3})
+            if (Runs(p))
+                return p;
+        return Path::Scalar;
+    }();
+    return fastest;
+}
+
+bool RemainderIsOne(std::string_view text, Path path) noexcept
+{
+    switch (path) {
+#ifdef RARERADA_X86_SIMD
+    case Path::Sse2:
+        return Sse2(text);
+    case Path::Ssse3:
+        return text.size() >= 16 && text.size() <= 32 ? Ssse3Short(text) : Ssse3(text);
+    case Path::Avx2:
+        return text.size() >= 16 && text.size() <= 32 ? Avx2Short(text) : Avx2(text);
+#endif
+    default:
+        return Scalar(text);
+    }
+}
+
+} // namespace BkUtils::Mod97

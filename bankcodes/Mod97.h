@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// The IBAN remainder of short texts, by whichever path the processor runs
+// fastest. Every path gives the same answer; tests run them all.
+namespace BkUtils::Mod97 {
+
+// Texts up to this many characters take the paths below.
+inline constexpr std::size_t MaxShort = 64;
+
+enum class Path {
+    Scalar, // every processor
+    Sse2, // x86-64's baseline: values, widths and place values in vectors, powers looked up one by one
+    Ssse3, // powers looked up sixteen at a time (pshufb), products summed in vectors
+    Avx2, // the same, thirty-two at a time
+};
+
+// Whether this build and this processor can run path.
+bool Runs(Path path) noexcept;
+
+// The fastest path that runs here (AVX2, then SSSE3, then scalar); chosen
+// once, from the processor's features.
+Path Fastest() noexcept;
+
+// Whether text (4 to MaxShort characters), rearranged as an IBAN (from
+// position 5, then the first four), leaves remainder 1 by ISO 7064 MOD
+// 97-10, letters "A"-"Z" and "a"-"z" counting 10-35; false when a character
+// is neither a digit nor a letter. By the given path, which must run here.
+bool RemainderIsOne(std::string_view text, Path path) noexcept;
+
+} // namespace BkUtils::Mod97
