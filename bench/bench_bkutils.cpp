@@ -1,5 +1,7 @@
-// Per-call cost of the check routines on a fixed mix of good and bad input,
-// and of the registry check on shuffled mixes of thousands of distinct IBANs.
+// Per-call cost of the check routines on shuffled mixes of thousands of
+// distinct inputs, so that no branch predictor learns them (the *Mix
+// figures), beside the older figures on eight fixed inputs; the remainder by
+// each path beside the plain loop.
 // Run: build/bench/bench_bkutils
 #include "BkUtils.h"
 #include "IbanRegistry.h"
@@ -236,6 +238,89 @@ void BM_CheckIBAN_Length27Mix(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CheckIBAN_Length27Mix);
+
+// IBANs of every registry country as the window's check sees them: the
+// registry mix, and one in sixteen of a wrong length.
+void BM_CheckIBAN_AllCountriesMix(benchmark::State& state)
+{
+    static const std::vector<std::string> mix = [] {
+        std::vector<std::string> m = RegistryMix(false);
+        for (std::size_t i = 0; i < m.size(); i += 16)
+            m[i] += "7";
+        return m;
+    }();
+    const std::function<void(const std::string&)> noWarning;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BkUtils::CheckIBAN(mix[i], noWarning));
+        i = i + 1 == mix.size() ? 0 : i + 1;
+    }
+}
+BENCHMARK(BM_CheckIBAN_AllCountriesMix);
+
+// 4,096 distinct BBANs: right ones, one in eight with a character changed,
+// some with a wrong length or lower case.
+std::vector<std::string> BbanMix(std::size_t count = 4096)
+{
+    std::mt19937 random(20261219);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    std::vector<std::string> mix;
+    while (mix.size() < count) {
+        std::string body;
+        for (int i = 0; i < 10; ++i)
+            body += static_cast<char>('0' + pick(10));
+        for (int i = 0; i < 12; ++i)
+            body += pick(4) == 0 ? static_cast<char>('A' + pick(26)) : static_cast<char>('0' + pick(10));
+        std::string bban = std::string(1, Textbook::Cin(body)) + body;
+        const int kind = pick(16);
+        if (kind < 2)
+            bban[static_cast<std::size_t>(pick(23))] = static_cast<char>('0' + pick(10));
+        else if (kind == 2)
+            bban.pop_back();
+        else if (kind == 3)
+            bban[static_cast<std::size_t>(11 + pick(12))] = 'x';
+        mix.push_back(bban);
+    }
+    std::sort(mix.begin(), mix.end());
+    mix.erase(std::unique(mix.begin(), mix.end()), mix.end());
+    std::shuffle(mix.begin(), mix.end(), random);
+    return mix;
+}
+
+void BM_CheckBBAN_Mix(benchmark::State& state)
+{
+    static const std::vector<std::string> mix = BbanMix();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BkUtils::CheckBBAN(mix[i]));
+        i = i + 1 == mix.size() ? 0 : i + 1;
+    }
+    state.counters["distinct"] = static_cast<double>(mix.size());
+}
+BENCHMARK(BM_CheckBBAN_Mix);
+
+void BM_ComputeCIN_Mix(benchmark::State& state)
+{
+    static const std::vector<CinInput> mix = [] {
+        std::vector<CinInput> m;
+        for (const std::string& bban : BbanMix(4800)) {
+            if (bban.size() != 23 || m.size() == 4096)
+                continue;
+            // Codes past 99999 or a short account, now and then, as lists bring them.
+            const int abi = std::stoi(bban.substr(1, 5)) + (bban[22] == '7' ? 100000 : 0);
+            m.push_back({abi, std::stoi(bban.substr(6, 5)), bban[21] == '3' ? bban.substr(12) : bban.substr(11)});
+        }
+        return m;
+    }();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const CinInput& in = mix[i];
+        benchmark::DoNotOptimize(BkUtils::ComputeCIN(in.abi, in.cab, in.account));
+        i = i + 1 == mix.size() ? 0 : i + 1;
+    }
+    state.counters["distinct"] = static_cast<double>(mix.size());
+}
+BENCHMARK(BM_ComputeCIN_Mix);
 
 } // namespace
 
