@@ -14,15 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(text);
 
-    Require(static_cast<int>(v.fault) == static_cast<int>(Textbook::RegistryVerdict(text)), "the textbook verdict",
-        text);
+    Require(
+        static_cast<int>(v.fault) == static_cast<int>(Textbook::RegistryVerdict(text)), "the textbook verdict", text);
     const std::string electronic = BkUtils::ElectronicFormat(text);
     Require(BkUtils::ElectronicFormat(electronic) == electronic, "the electronic format is idempotent", text);
     Require(BkUtils::ElectronicFormat(BkUtils::PrintFormat(text)) == electronic, "the print format goes back", text);
     if (v.Correct())
         Require(BkUtils::CheckIBAN(electronic, {}), "what passes the registry passes the window", text);
-    Require(BkUtils::CheckIbanRegistry(BkUtils::PrintFormat(text)).fault == v.fault, "print format judged alike",
-        text);
+    Require(BkUtils::CheckIbanRegistry(BkUtils::PrintFormat(text)).fault == v.fault, "print format judged alike", text);
 
     std::string padded = text + "IT60X0542811101000000123456";
     padded.resize(text.size());

@@ -17,7 +17,7 @@ unset QT_QPA_PLATFORM
 
 "$ROOT/build/RarErada" &
 APP_PID=$!
-caption='ZELTRONA S.p.A. - Calcolo CIN - controllo BBAN e IBAN - 1.1'
+caption=$(sed -n 's/^RARERADA_CAPTION:INTERNAL=//p' "$ROOT/build/CMakeCache.txt")
 wait_for 20 find_window "$caption" || { echo "the window did not appear" >&2; exit 1; }
 wid=$(find_window "$caption")
 xdotool windowfocus --sync "$wid"

@@ -3,13 +3,13 @@
 # a staging folder, a menu entry and AppStream file that validate, icons that
 # match their sizes, and the staged program started from the menu entry's Exec
 # line, with its caption, icon and a window class matching StartupWMClass.
-# usage: install_test.sh BUILD_DIR
+# usage: install_test.sh BUILD_DIR CAPTION
 set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../scripts/xvfb.sh"
 build=$1
 id=it.zeltrona.RarErada
-caption='ZELTRONA S.p.A. - Calcolo CIN - controllo BBAN e IBAN - 1.1'
+caption=$2
 
 work=$(mktemp -d)
 clean_up_on_exit "$work"

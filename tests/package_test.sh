@@ -2,16 +2,17 @@
 # The Debian package built from the install rules: its name, the installed
 # files, the computed and the declared dependencies, section and description.
 # Installs nothing.
-# usage: package_test.sh BUILD_DIR
+# usage: package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 build=$1
+version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
-deb=$work/rarerada_1.1-1_$(dpkg --print-architecture).deb
+deb=$work/rarerada_${version}-1_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$work")"
 
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$work/files"
@@ -19,7 +20,7 @@ diff -u <(sort "$here/installed-files.txt") "$work/files" || fail "the package h
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = rarerada ] || fail "package name '$(field Package)'"
-[ "$(field Version)" = 1.1-1 ] || fail "version '$(field Version)'"
+[ "$(field Version)" = "$version-1" ] || fail "version '$(field Version)'"
 [ "$(field Section)" = utils ] || fail "section '$(field Section)'"
 depends=$(field Depends)
 names=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')

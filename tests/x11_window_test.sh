@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The program in a real X server: its window, a refused letter, the exit check's
 # modal box, the web link reaching the user's URL handler, and a clean exit.
-# usage: x11_window_test.sh PROGRAM XCLOSE OUTPUT_DIR
+# usage: x11_window_test.sh PROGRAM XCLOSE OUTPUT_DIR CAPTION
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 program=$1 xclose=$2 out=$3
-caption='ZELTRONA S.p.A. - Calcolo CIN - controllo BBAN e IBAN - 1.1'
+caption=$4
 
 work=$(mktemp -d)
 clean_up_on_exit "$work"

@@ -54,7 +54,7 @@ TForm1::TForm1(QWidget* parent)
     , Label7(new TLabel(this))
     , Label8(new TLabel(this))
 {
-    SetCaption(QStringLiteral("ZELTRONA S.p.A. - Calcolo CIN - controllo BBAN e IBAN - 1.1"));
+    SetCaption(QStringLiteral(RARERADA_CAPTION));
     SetClientSize(506, 206);
 
     LB1->SetBold(16);
