@@ -3,22 +3,12 @@
 #include "Mod97.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace BkUtils {
 namespace {
 
-constexpr std::size_t BbanLength = 23;
-constexpr std::size_t AccountLength = 12;
 constexpr int MaxBankCode = 99999;
-
-constexpr bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-constexpr bool IsCapital(char c)
-{
-    return c >= 'A' && c <= 'Z';
-}
 
 // What one byte adds to the CIN sum at an even position (2, 4 ... 22: the
 // table) and at an odd one (3, 5 ... 23: its own value). A byte that is not
@@ -90,11 +80,6 @@ constexpr std::array<std::int8_t, 256> IbanValues = [] {
     }
     return t;
 }();
-
-constexpr char Upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Carries the remainder r over the characters [p, end), which must all be
 // digits or letters. Eight characters grow r by at most 16 decimal digits,
@@ -183,6 +168,26 @@ bool CheckIBAN(const std::string& iban, const std::function<void(const std::stri
     // The remainder runs over the whole text from position 5, then the first
     // four characters, so nothing past position 103 escapes it.
     return Mod97Is1(iban.data(), n);
+}
+
+std::string ItalianIban(int abi, int cab, const std::string& account)
+{
+    const std::string cin = ComputeCIN(abi, cab, account);
+    if (cin.empty())
+        return {};
+    std::string iban = "IT00" + cin;
+    char codes[11];
+    std::snprintf(codes, sizeof codes, "%05d%05d", abi, cab);
+    iban += codes;
+    iban += account;
+    // The check digits are 98 minus the remainder of BBAN + "IT00".
+    std::uint64_t r = 0;
+    Mod97Over(iban.data() + 4, iban.data() + iban.size(), r);
+    Mod97Over(iban.data(), iban.data() + 4, r);
+    const int check = 98 - static_cast<int>(r);
+    iban[2] = static_cast<char>('0' + check / 10);
+    iban[3] = static_cast<char>('0' + check % 10);
+    return iban;
 }
 
 bool IbanRemainderIsOne(std::string_view text)

@@ -12,6 +12,25 @@
 // None of these routines throws, allocates on its checking path or keeps state.
 namespace BkUtils {
 
+// An Italian BBAN (CIN, ABI, CAB, account) and its account, in characters.
+inline constexpr std::size_t BbanLength = 23;
+inline constexpr std::size_t AccountLength = 12;
+
+// The byte classes every check uses: no locale, byte values only.
+constexpr bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsCapital(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+// "a"-"z" upper-cased; every other byte as it is.
+constexpr char Upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Value of one character in the CIN sum: "0"-"9" give 0-9, any other byte
 // gives its code minus 65 ("A" = 0 ... "Z" = 25).
 constexpr int CharValue(char c)
@@ -96,6 +115,11 @@ bool CheckBBAN(const std::string& bban);
 // IbanLengthTable has both the text's first two characters and its length.
 // warn may be empty; the result never depends on it.
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn);
+
+// The Italian IBAN of ABI, CAB and account: "IT", its two check digits, the
+// CIN and the 23-character BBAN, with ABI and CAB written with five digits.
+// The empty text when ComputeCIN gives none for them.
+std::string ItalianIban(int abi, int cab, const std::string& account);
 
 // True when text, rearranged as an IBAN (from position 5, then the first
 // four characters), leaves remainder 1 by ISO 7064 MOD 97-10. Upper and lower

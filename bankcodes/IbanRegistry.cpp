@@ -9,18 +9,6 @@
 namespace BkUtils {
 namespace {
 
-constexpr bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-constexpr bool IsCapital(char c)
-{
-    return c >= 'A' && c <= 'Z';
-}
-constexpr char Upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 constexpr bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || static_cast<unsigned char>(c) == 0xA0;

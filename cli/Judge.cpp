@@ -9,20 +9,9 @@
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool IsCapital(char c)
-{
-    return c >= 'A' && c <= 'Z';
-}
-
-char Upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+using BkUtils::IsCapital;
+using BkUtils::IsDigit;
+using BkUtils::Upper;
 
 void AddNote(std::string& note, std::string_view text)
 {
@@ -199,15 +188,16 @@ std::string AccountReason(const std::string& account)
     for (const char c : account)
         if (!IsDigit(c) && !IsCapital(c))
             return "il conto deve avere solo cifre e lettere maiuscole";
-    return "il conto deve avere 12 caratteri, ne ha " + std::to_string(account.size());
+    return "il conto deve avere " + std::to_string(BkUtils::AccountLength) + " caratteri, ne ha "
+        + std::to_string(account.size());
 }
 
 std::string BbanReason(const std::string& text, std::string_view empty)
 {
     if (text.empty())
         return std::string(empty);
-    if (text.size() != 23)
-        return "ha " + std::to_string(text.size()) + " caratteri invece di 23";
+    if (text.size() != BkUtils::BbanLength)
+        return "ha " + std::to_string(text.size()) + " caratteri invece di " + std::to_string(BkUtils::BbanLength);
     if (!IsCapital(text[0]))
         return "il CIN deve essere una lettera maiuscola";
     for (std::size_t i = 1; i < 11; ++i)
@@ -247,22 +237,6 @@ std::string CodeReason(std::string_view name, std::string_view code)
     AddNumber(reason, code.size());
     reason += " cifre (al massimo 5)";
     return reason;
-}
-
-std::string FiveDigits(int code)
-{
-    std::string s = std::to_string(code);
-    return std::string(5 - s.size(), '0') + s;
-}
-
-int ValueOf(char c, int& digits)
-{
-    if (IsDigit(c)) {
-        digits = 1;
-        return c - '0';
-    }
-    digits = 2;
-    return c - 'A' + 10;
 }
 
 } // namespace
@@ -395,22 +369,6 @@ void Judge::Cin(std::string_view abi, std::string_view cab, const std::string& a
             verdict.note = AccountReason(account);
     }
     verdict.correct = !verdict.cin.empty();
-    if (verdict.correct && compose) {
-        const std::string bban = verdict.cin + FiveDigits(abiCode) + FiveDigits(cabCode) + account;
-        verdict.iban = "IT" + ItalianCheckDigits(bban) + bban;
-    }
-}
-
-std::string ItalianCheckDigits(const std::string& bban)
-{
-    // Remainder of bban + "IT00" with letters as two digits each; the check
-    // digits are 98 minus it.
-    int remainder = 0;
-    for (const char c : bban + "IT00") {
-        int digits = 0;
-        const int value = ValueOf(c, digits);
-        remainder = (remainder * (digits == 1 ? 10 : 100) + value) % 97;
-    }
-    const int check = 98 - remainder;
-    return {static_cast<char>('0' + check / 10), static_cast<char>('0' + check % 10)};
+    if (verdict.correct && compose)
+        verdict.iban = BkUtils::ItalianIban(abiCode, cabCode, account);
 }

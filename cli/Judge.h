@@ -54,6 +54,3 @@ private:
     bool m_warned = false;
     std::string_view m_empty = "riga vuota";
 };
-
-// The two check digits that give "IT" + digits + bban remainder 1.
-std::string ItalianCheckDigits(const std::string& bban);

@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : account)
         valid = valid && IsBodyChar(c);
     Require(cin.empty() != valid, "a letter exactly for a valid body", input);
+    const std::string iban = BkUtils::ItalianIban(abi, cab, account);
+    Require(iban.empty() != valid, "an IBAN exactly for a valid body", input);
     if (!valid)
         return 0;
 
@@ -52,5 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(cin[0] == Textbook::Cin(body), "the textbook letter", input);
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         Require(BkUtils::CheckBBAN(letter + body) == (letter == cin[0]), "CheckBBAN accepts only that letter", input);
+    Require(iban == "IT" + Textbook::IbanCheckDigits("IT", cin + body) + cin + body, "the textbook IBAN", input);
+    Require(BkUtils::CheckIBAN(iban, {}), "the composed IBAN passes CheckIBAN", input);
     return 0;
 }

@@ -190,6 +190,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckIbanTest,
         IbanCase {"ThreeCharacters", "IT6", false, true}, IbanCase {"Empty", "", false, true}),
     [](const testing::TestParamInfo<IbanCase>& info) { return std::string(info.param.name); });
 
+// One published IBAN (the IBAN registry's example) for each row of the
+// table: each is valid and draws no warning, so a row with a wrong code or
+// length turns its case red.
+INSTANTIATE_TEST_SUITE_P(EveryTableCountry, CheckIbanTest,
+    testing::Values(IbanCase {"AT", "AT611904300234573201", true, false},
+        IbanCase {"BE", "BE68539007547034", true, false}, IbanCase {"DE", "DE89370400440532013000", true, false},
+        IbanCase {"DK", "DK5000400440116243", true, false}, IbanCase {"ES", "ES9121000418450200051332", true, false},
+        IbanCase {"FI", "FI2112345600000785", true, false}, IbanCase {"FR", "FR1420041010050500013M02606", true, false},
+        IbanCase {"GB", "GB29NWBK60161331926819", true, false},
+        IbanCase {"GR", "GR1601101250000000012300695", true, false},
+        IbanCase {"IE", "IE29AIBK93115212345678", true, false},
+        IbanCase {"IT", "IT60X0542811101000000123456", true, false},
+        IbanCase {"LU", "LU280019400644750000", true, false}, IbanCase {"NL", "NL91ABNA0417164300", true, false},
+        IbanCase {"PT", "PT50000201231234567890154", true, false},
+        IbanCase {"SE", "SE4550000000058398257466", true, false}),
+    [](const testing::TestParamInfo<IbanCase>& info) { return std::string(info.param.name); });
+
 TEST(CheckIban, CheckDigitsOutside02To98AreRefusedEvenWithRemainderOne)
 {
     // Look for accounts whose true check digits are 97, 98 and 02: their
@@ -334,5 +351,37 @@ TEST(RemainderPath, VectorPathsAreThereWhenBuilt)
     }
     if (!RARERADA_SIMD_BUILT) {
         EXPECT_EQ(Fastest(), Path::Scalar);
+    }
+}
+
+TEST(ItalianIban, ComposesTheExampleAndNothingForBadCoordinates)
+{
+    EXPECT_EQ(BkUtils::ItalianIban(5428, 11101, "000000123456"), std::string("IT60X0542811101000000123456"));
+    EXPECT_EQ(BkUtils::ItalianIban(0, 0, "000000000000"),
+        "IT" + Textbook::IbanCheckDigits("IT", "L0000000000000000000000") + "L0000000000000000000000");
+    EXPECT_EQ(BkUtils::ItalianIban(100000, 11101, "000000123456"), "");
+    EXPECT_EQ(BkUtils::ItalianIban(5428, 11101, "00000012345"), "");
+    EXPECT_EQ(BkUtils::ItalianIban(5428, 11101, "00000012345a"), "");
+}
+
+TEST(ItalianIban, EveryComposedIbanPassesWithTheTextbookCheckDigits)
+{
+    std::uint32_t seed = 7;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 20000; ++i) {
+        const int abi = static_cast<int>(next() % 100000);
+        const int cab = static_cast<int>(next() % 100000);
+        std::string account(BkUtils::AccountLength, '0');
+        for (char& c : account)
+            c = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[next() % 36];
+        const std::string iban = BkUtils::ItalianIban(abi, cab, account);
+        ASSERT_EQ(iban.size(), 4 + BkUtils::BbanLength);
+        const std::string bban = iban.substr(4);
+        ASSERT_EQ(
+            bban.substr(1), std::to_string(100000 + abi).substr(1) + std::to_string(100000 + cab).substr(1) + account);
+        ASSERT_EQ(bban[0], Textbook::Cin(bban.substr(1)));
+        ASSERT_EQ(iban.substr(2, 2), Textbook::IbanCheckDigits("IT", bban)) << iban;
+        ASSERT_TRUE(BkUtils::CheckIBAN(iban, {})) << iban;
+        ASSERT_TRUE(BkUtils::CheckBBAN(bban)) << bban;
     }
 }
