@@ -45,6 +45,10 @@ public:
     int Run();
 
     QWidget* MainForm() const { return m_mainForm; }
+    // Makes form the main window (the owner of shell calls) without handing
+    // it over; null for none. CreateForm does this for the first form; a test
+    // does it for the window it drives.
+    void SetMainForm(QWidget* form) { m_mainForm = form; }
 
 private:
     std::unique_ptr<QApplication> m_ownApp;

@@ -1,6 +1,8 @@
 #include "Application.h"
 #include "Dialogs.h"
+#include "Recorders.h"
 #include "Shell.h"
+#include "ShellLauncher.h"
 #include "UFrmProva.h"
 
 #include <QAccessible>
@@ -36,6 +38,10 @@ void Fill(QWidget* window, QWidget* field, const QString& text)
 }
 
 } // namespace
+
+// Which test button a row of testButtons presses, with its field.
+enum class TestButton { Bban, Iban };
+Q_DECLARE_METATYPE(TestButton)
 
 class TstForm1 : public QObject {
     Q_OBJECT
@@ -74,11 +80,8 @@ private slots:
 
 private:
     std::unique_ptr<TApplication> m_app;
+    std::unique_ptr<Recorders> m_rec;
     std::unique_ptr<TForm1> m_form;
-    QStringList m_boxes;
-    QList<BoxKind> m_kinds;
-    int m_beeps = 0;
-    QList<ShellRequest> m_shell;
 };
 
 void TstForm1::initTestCase()
@@ -86,34 +89,24 @@ void TstForm1::initTestCase()
     int argc = 0;
     m_app = std::make_unique<TApplication>(argc, nullptr);
     m_app->Initialize();
+    InstallShellLauncher();
 }
 
 void TstForm1::init()
 {
-    m_boxes.clear();
-    m_kinds.clear();
-    m_shell.clear();
-    m_beeps = 0;
-    SetBoxPresenter([this](const BoxRequest& r) {
-        m_boxes.append(r.text);
-        m_kinds.append(r.kind);
-    });
-    SetBeeper([this] { ++m_beeps; });
-    SetShellHandler([this](const ShellRequest& r) {
-        m_shell.append(r);
-        return 42;
-    });
+    m_rec = std::make_unique<Recorders>();
     m_form = std::make_unique<TForm1>();
+    // The window under test is the main window, as Form1 is in the program.
+    m_app->SetMainForm(m_form.get());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
 }
 
 void TstForm1::cleanup()
 {
+    m_app->SetMainForm(nullptr);
     m_form.reset();
-    SetBoxPresenter({});
-    SetBeeper({});
-    SetShellHandler({});
+    m_rec.reset();
 }
 
 void TstForm1::window()
@@ -208,7 +201,7 @@ void TstForm1::initialFocusAndTabOrder()
     }
     Press(m_form.get(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), m_form->BTCheckIBAN);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_rec->boxes.isEmpty());
 }
 
 void TstForm1::resizingMovesNothing()
@@ -228,12 +221,12 @@ void TstForm1::resizingMovesNothing()
 void TstForm1::codeFieldsRefuseLettersAndCheckOnExit()
 {
     Type(m_form.get(), QStringLiteral("a "));
-    QCOMPARE(m_beeps, 2);
+    QCOMPARE(m_rec->beeps, 2);
     QCOMPARE(m_form->E1->Text(), QStringLiteral("     "));
     Type(m_form.get(), QStringLiteral("12"));
     Press(m_form.get(), Qt::Key_Tab);
-    QCOMPARE(m_boxes, QStringList {QStringLiteral("Invalid input value.  Use escape key to abandon changes.")});
-    QCOMPARE(m_kinds.value(0), BoxKind::Error);
+    QCOMPARE(m_rec->boxes, QStringList {QStringLiteral("Invalid input value.  Use escape key to abandon changes.")});
+    QCOMPARE(m_rec->kinds.value(0), BoxKind::Error);
     QCOMPARE(QApplication::focusWidget(), m_form->E1);
     QCOMPARE(m_form->E1->cursorPosition(), 2);
 
@@ -241,7 +234,7 @@ void TstForm1::codeFieldsRefuseLettersAndCheckOnExit()
     QCOMPARE(m_form->E1->Text(), QStringLiteral("     "));
     Press(m_form.get(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), m_form->E2);
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_rec->boxes.size(), 1);
 }
 
 void TstForm1::buttonClickOnIncompleteCodeRunsOnlyTheCheck()
@@ -249,9 +242,9 @@ void TstForm1::buttonClickOnIncompleteCodeRunsOnlyTheCheck()
     m_form->LB1->SetCaption(QStringLiteral("Q"));
     Type(m_form.get(), QStringLiteral("054"));
     ClickOn(m_form->Bt);
-    QTRY_COMPARE(m_boxes.size(), 1);
+    QTRY_COMPARE(m_rec->boxes.size(), 1);
     QTest::qWait(20);
-    QCOMPARE(m_boxes, QStringList {QStringLiteral("Invalid input value.  Use escape key to abandon changes.")});
+    QCOMPARE(m_rec->boxes, QStringList {QStringLiteral("Invalid input value.  Use escape key to abandon changes.")});
     QCOMPARE(m_form->LB1->Caption(), QStringLiteral("Q"));
     QCOMPARE(QApplication::focusWidget(), m_form->E1);
 }
@@ -261,15 +254,15 @@ void TstForm1::closingWithIncompleteCodeShowsNothing()
     Type(m_form.get(), QStringLiteral("12"));
     QVERIFY(m_form->close());
     QTest::qWait(0);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_rec->boxes.isEmpty());
 }
 
 void TstForm1::freshWindowReportsCab()
 {
     m_form->LB1->SetCaption(QStringLiteral("Q"));
     ClickOn(m_form->Bt);
-    QCOMPARE(m_boxes, QStringList {QStringLiteral("'     ' is not a valid integer value.")});
-    QCOMPARE(m_kinds.value(0), BoxKind::Error);
+    QCOMPARE(m_rec->boxes, QStringList {QStringLiteral("'     ' is not a valid integer value.")});
+    QCOMPARE(m_rec->kinds.value(0), BoxKind::Error);
     QCOMPARE(m_form->LB1->Caption(), QStringLiteral("Q"));
 }
 
@@ -280,12 +273,12 @@ void TstForm1::badAbiReportedOnlyWithGoodCab()
     m_form->E1->SetText(QStringLiteral("12   "));
     m_form->E2->SetText(QStringLiteral("4    "));
     ClickOn(m_form->Bt);
-    QCOMPARE(m_boxes, QStringList {QStringLiteral("'4    ' is not a valid integer value.")});
+    QCOMPARE(m_rec->boxes, QStringList {QStringLiteral("'4    ' is not a valid integer value.")});
 
     Fill(m_form.get(), m_form->E2, QStringLiteral("11101"));
     ClickOn(m_form->Bt);
-    QCOMPARE(m_boxes.size(), 2);
-    QCOMPARE(m_boxes[1], QStringLiteral("'12   ' is not a valid integer value."));
+    QCOMPARE(m_rec->boxes.size(), 2);
+    QCOMPARE(m_rec->boxes[1], QStringLiteral("'12   ' is not a valid integer value."));
 }
 
 void TstForm1::computesCin_data()
@@ -331,7 +324,7 @@ void TstForm1::computesCin()
     TypeText(m_form->E3, account);
     ClickOn(m_form->Bt);
     QCOMPARE(m_form->LB1->Caption(), cin);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_rec->boxes.isEmpty());
 }
 
 void TstForm1::lb1FollowsItsLetter()
@@ -352,51 +345,41 @@ void TstForm1::lb1FollowsItsLetter()
     ClickOn(m_form->Bt);
     QCOMPARE(m_form->LB1->Caption(), QString());
     QCOMPARE(m_form->LB1->width(), emptyWidth);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_rec->boxes.isEmpty());
 }
 
 void TstForm1::testButtons_data()
 {
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<TestButton>("button");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QStringList>("boxes");
     const QString ok = QStringLiteral("Corretto!!!");
     const QString ko = QStringLiteral("Errore!!!");
-    QTest::newRow("BBAN right") << "bban"
-                                << "X0542811101000000123456" << QStringList {ok};
-    QTest::newRow("BBAN wrong CIN") << "bban"
-                                    << "Y0542811101000000123456" << QStringList {ko};
-    QTest::newRow("BBAN lower case") << "bban"
-                                     << "x0542811101000000123456" << QStringList {ko};
-    QTest::newRow("BBAN empty") << "bban"
-                                << "" << QStringList {ko};
-    QTest::newRow("IBAN Italian") << "iban"
-                                  << "IT60X0542811101000000123456" << QStringList {ok};
-    QTest::newRow("IBAN Italian wrong") << "iban"
-                                        << "IT61X0542811101000000123456" << QStringList {ko};
-    QTest::newRow("IBAN Austrian") << "iban"
-                                   << "AT611904300234573201" << QStringList {ok};
-    QTest::newRow("IBAN Swiss") << "iban"
-                                << "CH9300762011623852957" << QStringList {Warning, ok};
-    QTest::newRow("IBAN grouped with spaces") << "iban"
-                                              << "IT60 X054 2811 1010 0000 0123 456" << QStringList {Warning, ko};
-    QTest::newRow("IBAN lower case") << "iban"
-                                     << "it60x0542811101000000123456" << QStringList {ok};
-    QTest::newRow("IBAN empty") << "iban"
-                                << "" << QStringList {Warning, ko};
+    QTest::newRow("BBAN right") << TestButton::Bban << "X0542811101000000123456" << QStringList {ok};
+    QTest::newRow("BBAN wrong CIN") << TestButton::Bban << "Y0542811101000000123456" << QStringList {ko};
+    QTest::newRow("BBAN lower case") << TestButton::Bban << "x0542811101000000123456" << QStringList {ko};
+    QTest::newRow("BBAN empty") << TestButton::Bban << "" << QStringList {ko};
+    QTest::newRow("IBAN Italian") << TestButton::Iban << "IT60X0542811101000000123456" << QStringList {ok};
+    QTest::newRow("IBAN Italian wrong") << TestButton::Iban << "IT61X0542811101000000123456" << QStringList {ko};
+    QTest::newRow("IBAN Austrian") << TestButton::Iban << "AT611904300234573201" << QStringList {ok};
+    QTest::newRow("IBAN Swiss") << TestButton::Iban << "CH9300762011623852957" << QStringList {Warning, ok};
+    QTest::newRow("IBAN grouped with spaces")
+        << TestButton::Iban << "IT60 X054 2811 1010 0000 0123 456" << QStringList {Warning, ko};
+    QTest::newRow("IBAN lower case") << TestButton::Iban << "it60x0542811101000000123456" << QStringList {ok};
+    QTest::newRow("IBAN empty") << TestButton::Iban << "" << QStringList {Warning, ko};
 }
 
 void TstForm1::testButtons()
 {
-    QFETCH(QString, button);
+    QFETCH(TestButton, button);
     QFETCH(QString, input);
     QFETCH(QStringList, boxes);
-    QLineEdit* field = button == "bban" ? m_form->Edit1 : m_form->Edit2;
+    QLineEdit* field = button == TestButton::Bban ? m_form->Edit1 : m_form->Edit2;
     ClickOn(field);
     QTest::keyClicks(field, input);
-    ClickOn(button == "bban" ? m_form->BtCheck : m_form->BTCheckIBAN);
-    QCOMPARE(m_boxes, boxes);
-    for (const BoxKind kind : m_kinds)
+    ClickOn(button == TestButton::Bban ? m_form->BtCheck : m_form->BTCheckIBAN);
+    QCOMPARE(m_rec->boxes, boxes);
+    for (const BoxKind kind : m_rec->kinds)
         QCOMPARE(kind, BoxKind::Message);
 }
 
@@ -445,7 +428,7 @@ void TstForm1::bbanCounter()
     QTest::keyClick(m_form->Edit1, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(m_form->Edit1, Qt::Key_Delete);
     QCOMPARE(m_form->Label5->Caption(), QStringLiteral("CIN 1 ABI 5 CAB 5 C/C 12 = 23"));
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_rec->boxes.isEmpty());
 }
 
 void TstForm1::links_data()
@@ -469,17 +452,18 @@ void TstForm1::links()
         Type(m_form.get(), QStringLiteral("12"));
 
     ClickOn(web ? m_form->Label7 : m_form->Label8);
-    QCOMPARE(m_shell.size(), 1);
-    const ShellRequest& r = m_shell[0];
+    QCOMPARE(m_rec->shell.size(), 1);
+    const ShellRequest& r = m_rec->shell[0];
     QCOMPARE(
         r.target, web ? QStringLiteral("https://www.zeltrona.it/") : QStringLiteral("mailto:sviluppo@zeltrona.it"));
     QCOMPARE(r.parameters, web ? QString() : QStringLiteral(" "));
     QCOMPARE(r.directory, web ? QString() : QStringLiteral(" "));
     QCOMPARE(r.showCommand, 1);
-    QCOMPARE(r.owner, MainWindow());
+    QVERIFY(r.owner != nullptr);
+    QCOMPARE(r.owner, static_cast<QWidget*>(m_form.get()));
     QCOMPARE(QApplication::focusWidget(), m_form->E1);
     QTest::qWait(0);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_rec->boxes.isEmpty());
 }
 
 void TstForm1::qtTextsInItalian()

@@ -3,11 +3,13 @@
 // counters, CIN and focus must still be what the rules say. The seed is
 // printed; set RARERADA_MONKEY_SEED (and RARERADA_MONKEY_EVENTS) to replay.
 #include "Application.h"
-#include "BkUtils.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "Recorders.h"
 #include "Shell.h"
+#include "ShellLauncher.h"
 #include "SysUtils.h"
+#include "Textbook.h"
 #include "UFrmProva.h"
 
 #include <QApplication>
@@ -34,18 +36,28 @@ unsigned long EnvNumber(const char* name, unsigned long fallback)
     return ok ? value : fallback;
 }
 
-// What a reader of the controls expects LB1 to show after a click on Bt: the
-// letter, or no change when a code does not read as a number.
+// What a reader of the controls expects LB1 to show after a click on Bt: no
+// change when a code does not read as a number (the platform's conversion);
+// otherwise the textbook letter of ABI and CAB in 0-99999 with five digits
+// and an account of twelve digits or capitals, and nothing for any other.
 std::optional<QString> CinAfterClick(const TForm1& form)
 {
+    int abi = 0, cab = 0;
     try {
-        const std::string account = ToAnsi(form.E3->Text());
-        const int cab = StrToInt(form.E2->Text());
-        const int abi = StrToInt(form.E1->Text());
-        return FromAnsi(BkUtils::ComputeCIN(abi, cab, account));
+        cab = StrToInt(form.E2->Text());
+        abi = StrToInt(form.E1->Text());
     } catch (const EConvertError&) {
         return std::nullopt;
     }
+    const QString account = form.E3->Text();
+    bool valid = abi >= 0 && abi <= 99999 && cab >= 0 && cab <= 99999 && account.size() == 12;
+    for (const QChar c : account)
+        valid = valid && ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'));
+    if (!valid)
+        return QString();
+    const QString body
+        = QStringLiteral("%1%2").arg(abi, 5, 10, QLatin1Char('0')).arg(cab, 5, 10, QLatin1Char('0')) + account;
+    return QString(QLatin1Char(Textbook::Cin(body.toStdString())));
 }
 
 } // namespace
@@ -65,8 +77,7 @@ private:
     std::unique_ptr<TApplication> m_app;
     std::unique_ptr<TForm1> m_form;
     std::mt19937 m_random;
-    int m_boxes = 0;
-    QList<ShellRequest> m_shell;
+    std::unique_ptr<Recorders> m_rec;
     bool m_bbanEdited = false;
 };
 
@@ -75,6 +86,7 @@ void TstMonkey::initTestCase()
     int argc = 0;
     m_app = std::make_unique<TApplication>(argc, nullptr);
     m_app->Initialize();
+    InstallShellLauncher();
 }
 
 QString TstMonkey::RandomText()
@@ -179,7 +191,7 @@ QString TstMonkey::BrokenRule(const QString& lb1Before, bool clicked) const
         return QStringLiteral("the focus is on %1")
             .arg(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 
-    for (const ShellRequest& request : m_shell)
+    for (const ShellRequest& request : m_rec->shell)
         if (request.target != WebSite && request.target != Contact)
             return QStringLiteral("a link opened \"%1\"").arg(request.target);
     return {};
@@ -193,12 +205,7 @@ void TstMonkey::randomEventsKeepTheRules()
         static_cast<unsigned long>(seed), static_cast<unsigned long>(seed));
     m_random.seed(seed);
 
-    SetBoxPresenter([this](const BoxRequest&) { ++m_boxes; });
-    SetBeeper([] {});
-    SetShellHandler([this](const ShellRequest& r) {
-        m_shell.append(r);
-        return 42;
-    });
+    m_rec = std::make_unique<Recorders>();
     m_form = std::make_unique<TForm1>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
@@ -226,11 +233,10 @@ void TstMonkey::randomEventsKeepTheRules()
                                  .arg(broken, last.join(QStringLiteral(" | ")))));
         }
     }
-    qInfo("monkey: %d boxes answered, %lld links followed", m_boxes, static_cast<long long>(m_shell.size()));
+    qInfo("monkey: %lld boxes answered, %lld links followed", static_cast<long long>(m_rec->boxes.size()),
+        static_cast<long long>(m_rec->shell.size()));
     m_form.reset();
-    SetBoxPresenter({});
-    SetBeeper({});
-    SetShellHandler({});
+    m_rec.reset();
 }
 
 QTEST_MAIN(TstMonkey)

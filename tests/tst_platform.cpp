@@ -4,6 +4,7 @@
 #include "Dispatch.h"
 #include "Exceptions.h"
 #include "MaskEdit.h"
+#include "Recorders.h"
 #include "Shell.h"
 #include "SysUtils.h"
 
@@ -28,6 +29,24 @@ using namespace UiDriver;
 Q_DECLARE_METATYPE(Qt::Key)
 
 namespace {
+
+// How a test leaves a field.
+enum class Leave { Tab, Backtab, Enter, ClickButton, ClickEdit, ProgramFocus };
+
+// Counts the focus-in events a widget receives.
+class FocusIns : public QObject {
+public:
+    explicit FocusIns(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            ++count;
+        return false;
+    }
+};
 
 const QString InvalidInput = QStringLiteral("Invalid input value.  Use escape key to abandon changes.");
 
@@ -62,6 +81,8 @@ struct MaskWindow {
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Leave)
 
 class TstPlatform : public QObject {
     Q_OBJECT
@@ -104,22 +125,17 @@ private slots:
     void shellReportsMissingTarget();
 
 private:
-    QList<BoxRequest> m_boxes;
-    int m_beeps = 0;
+    std::unique_ptr<Recorders> m_rec;
 };
 
 void TstPlatform::init()
 {
-    m_boxes.clear();
-    m_beeps = 0;
-    SetBoxPresenter([this](const BoxRequest& r) { m_boxes.append(r); });
-    SetBeeper([this] { ++m_beeps; });
+    m_rec = std::make_unique<Recorders>();
 }
 
 void TstPlatform::cleanup()
 {
-    SetBoxPresenter({});
-    SetBeeper({});
+    m_rec.reset();
 }
 
 void TstPlatform::applicationTitle_data()
@@ -181,9 +197,9 @@ void TstPlatform::fullStop()
     QFETCH(QString, shown);
     QCOMPARE(WithFullStop(message), shown);
     ShowErrorBox(message);
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes[0].text, shown);
-    QCOMPARE(m_boxes[0].kind, BoxKind::Error);
+    QCOMPARE(m_rec->boxes.size(), 1);
+    QCOMPARE(m_rec->boxes[0], shown);
+    QCOMPARE(m_rec->kinds[0], BoxKind::Error);
 }
 
 void TstPlatform::strToInt_data()
@@ -241,9 +257,10 @@ void TstPlatform::toAnsiCountsCharacters()
 
 void TstPlatform::dispatcherShowsErrorsAndSkipsTheRest()
 {
-    bool after = false;
+    bool before = false, after = false;
     Dispatch([&] {
-        throw EConvertError(QStringLiteral("'x' is not a valid integer value"));
+        before = true;
+        StrToInt(QStringLiteral("x")); // throws EConvertError
         after = true;
     });
     Dispatch([] { throw std::runtime_error("disk full"); });
@@ -251,20 +268,21 @@ void TstPlatform::dispatcherShowsErrorsAndSkipsTheRest()
     SetBoxPresenter([](const BoxRequest&) { throw std::runtime_error("presenter failed"); });
     Dispatch([] { throw Exception(QStringLiteral("nobody sees this")); });
 
+    QVERIFY(before);
     QVERIFY(!after);
-    QCOMPARE(m_boxes.size(), 3);
-    QCOMPARE(m_boxes[0].text, QStringLiteral("'x' is not a valid integer value."));
-    QCOMPARE(m_boxes[1].text, QStringLiteral("disk full."));
-    QCOMPARE(m_boxes[2].kind, BoxKind::Error);
+    QCOMPARE(m_rec->boxes.size(), 3);
+    QCOMPARE(m_rec->boxes[0], QStringLiteral("'x' is not a valid integer value."));
+    QCOMPARE(m_rec->boxes[1], QStringLiteral("disk full."));
+    QCOMPARE(m_rec->kinds[2], BoxKind::Error);
 }
 
 void TstPlatform::boxesCarryTheApplicationTitle()
 {
     ShowMessage(QStringLiteral("Corretto!!!"));
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes[0].kind, BoxKind::Message);
-    QCOMPARE(m_boxes[0].text, QStringLiteral("Corretto!!!"));
-    QCOMPARE(m_boxes[0].title, QStringLiteral("tst_platform"));
+    QCOMPARE(m_rec->boxes.size(), 1);
+    QCOMPARE(m_rec->kinds[0], BoxKind::Message);
+    QCOMPARE(m_rec->boxes[0], QStringLiteral("Corretto!!!"));
+    QCOMPARE(m_rec->requests[0].title, QStringLiteral("tst_platform"));
 }
 
 void TstPlatform::realBoxIsBuiltAsDescribed_data()
@@ -319,7 +337,7 @@ void TstPlatform::maskRefusesKeysWithBeep()
     MaskWindow w;
     QVERIFY(w.ShowWithFocusInCode());
     QTest::sendKeyEvent(QTest::Click, w.code, Qt::Key_unknown, key, {});
-    QCOMPARE(m_beeps, 1);
+    QCOMPARE(m_rec->beeps, 1);
     QCOMPARE(w.code->Text(), QStringLiteral("     "));
     QCOMPARE(w.code->displayText(), QStringLiteral("_____"));
     QVERIFY(!w.code->Modified());
@@ -355,7 +373,7 @@ void TstPlatform::maskTextKeepsLayout()
     QCOMPARE(w.code->Text().size(), 5);
     QCOMPARE(w.code->MaxLength(), 5);
     QCOMPARE(w.code->Modified(), !typed.isEmpty());
-    QCOMPARE(m_beeps, 0);
+    QCOMPARE(m_rec->beeps, 0);
 }
 
 void TstPlatform::maskPasteKeepsDigits()
@@ -374,7 +392,7 @@ void TstPlatform::untouchedFieldLeavesFreely()
     QVERIFY(w.ShowWithFocusInCode());
     Press(w.window.get(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.other);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_rec->boxes.isEmpty());
     QCOMPARE(w.code->Text(), QStringLiteral("     "));
 }
 
@@ -387,57 +405,66 @@ void TstPlatform::completedFieldLeavesFreely()
     ClickOn(w.button);
     QCOMPARE(QApplication::focusWidget(), w.button);
     QCOMPARE(clicked.size(), 1);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_rec->boxes.isEmpty());
 }
 
 void TstPlatform::editedIncompleteFieldKeepsFocus_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Tab") << "tab";
-    QTest::newRow("Shift+Tab") << "backtab";
-    QTest::newRow("Enter") << "enter";
-    QTest::newRow("click on a button") << "button";
-    QTest::newRow("click on an edit") << "edit";
-    QTest::newRow("focus moved by the program") << "setFocus";
+    QTest::addColumn<Leave>("how");
+    QTest::newRow("Tab") << Leave::Tab;
+    QTest::newRow("Shift+Tab") << Leave::Backtab;
+    QTest::newRow("Enter") << Leave::Enter;
+    QTest::newRow("click on a button") << Leave::ClickButton;
+    QTest::newRow("click on an edit") << Leave::ClickEdit;
+    QTest::newRow("focus moved by the program") << Leave::ProgramFocus;
 }
 
 void TstPlatform::editedIncompleteFieldKeepsFocus()
 {
-    QFETCH(QString, how);
+    QFETCH(Leave, how);
     MaskWindow w;
     QVERIFY(w.ShowWithFocusInCode());
     Type(w.window.get(), QStringLiteral("12"));
     QSignalSpy clicked(w.button, &QPushButton::clicked);
-    QSignalSpy otherFocus(w.other, &QLineEdit::selectionChanged);
+    const FocusIns otherFocus(w.other);
 
-    if (how == "tab")
+    switch (how) {
+    case Leave::Tab:
         Press(w.window.get(), Qt::Key_Tab);
-    else if (how == "backtab")
+        break;
+    case Leave::Backtab:
         Press(w.window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
-    else if (how == "enter")
+        break;
+    case Leave::Enter:
         Press(w.window.get(), Qt::Key_Return);
-    else if (how == "button")
+        break;
+    case Leave::ClickButton:
         ClickOn(w.button);
-    else if (how == "edit")
+        break;
+    case Leave::ClickEdit:
         ClickOn(w.other);
-    else
+        break;
+    case Leave::ProgramFocus:
         w.other->setFocus(Qt::OtherFocusReason);
+        break;
+    }
 
-    QTRY_COMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes[0].kind, BoxKind::Error);
-    QCOMPARE(m_boxes[0].text, InvalidInput);
+    QTRY_COMPARE(m_rec->boxes.size(), 1);
+    QCOMPARE(m_rec->kinds[0], BoxKind::Error);
+    QCOMPARE(m_rec->boxes[0], InvalidInput);
     QCOMPARE(QApplication::focusWidget(), w.code);
     QCOMPARE(w.code->cursorPosition(), 2);
     QCOMPARE(w.code->Text(), QStringLiteral("12   "));
-    QCOMPARE(m_beeps, 1);
+    QCOMPARE(m_rec->beeps, 1);
     QCOMPARE(clicked.size(), 0);
+    QCOMPARE(otherFocus.count, 0);
 
     // The refused click is over: the next one is the user's own.
-    if (how == "button") {
+    if (how == Leave::ClickButton) {
         Type(w.window.get(), QStringLiteral("345"));
         ClickOn(w.button);
         QCOMPARE(clicked.size(), 1);
-        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_rec->boxes.size(), 1);
     }
 }
 
@@ -451,7 +478,7 @@ void TstPlatform::labelClickRunsNoCheck()
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(QApplication::focusWidget(), w.code);
     QTest::qWait(0);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_rec->boxes.isEmpty());
 }
 
 void TstPlatform::escapeRestoresAndLetsGo()
@@ -460,14 +487,14 @@ void TstPlatform::escapeRestoresAndLetsGo()
     QVERIFY(w.ShowWithFocusInCode());
     Type(w.window.get(), QStringLiteral("12"));
     Press(w.window.get(), Qt::Key_Tab);
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_rec->boxes.size(), 1);
 
     Press(w.window.get(), Qt::Key_Escape);
     QCOMPARE(w.code->Text(), QStringLiteral("     "));
     QVERIFY(!w.code->Modified());
     Press(w.window.get(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.other);
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_rec->boxes.size(), 1);
 }
 
 void TstPlatform::escapeRestoresTextOfLastEntry()
@@ -526,8 +553,8 @@ void TstPlatform::leavingForAnotherWindowRunsNoCheck()
     elsewhere.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
     QTest::qWait(0);
-    QVERIFY(m_boxes.isEmpty());
-    QCOMPARE(m_beeps, 0);
+    QVERIFY(m_rec->boxes.isEmpty());
+    QCOMPARE(m_rec->beeps, 0);
 }
 
 namespace {
