@@ -64,51 +64,13 @@ int AccountSum(const char* account)
     return sum;
 }
 
-// Remainder-97 value of a byte, "a"-"z" taken as "A"-"Z"; -1 for anything
-// that is neither a digit nor a letter.
-constexpr std::array<std::int8_t, 256> IbanValues = [] {
-    std::array<std::int8_t, 256> t {};
-    for (int b = 0; b < 256; ++b) {
-        std::int8_t v = -1;
-        if (b >= '0' && b <= '9')
-            v = static_cast<std::int8_t>(b - '0');
-        else if (b >= 'A' && b <= 'Z')
-            v = static_cast<std::int8_t>(b - 55);
-        else if (b >= 'a' && b <= 'z')
-            v = static_cast<std::int8_t>(b - 'a' + 10);
-        t[static_cast<std::size_t>(b)] = v;
-    }
-    return t;
-}();
-
-// Carries the remainder r over the characters [p, end), which must all be
-// digits or letters. Eight characters grow r by at most 16 decimal digits,
-// so it is reduced once per eight instead of once per character.
-bool Mod97Over(const char* p, const char* end, std::uint64_t& r)
-{
-    while (p != end) {
-        const char* stop = end - p > 8 ? p + 8 : end;
-        for (; p != stop; ++p) {
-            const int v = IbanValues[Byte(*p)];
-            if (v < 0)
-                return false;
-            r = r * (v <= 9 ? 10 : 100) + static_cast<unsigned>(v);
-        }
-        r %= 97;
-    }
-    return true;
-}
-
 // Whether the number that text rearranged (from position 5, then the first
 // four characters) spells out in decimal, letters as two digits, leaves 1 when
 // divided by 97; false as well when a character is neither a digit nor a
 // letter. Needs at least four characters.
 bool Mod97Is1(const char* text, std::size_t n)
 {
-    if (n <= Mod97::MaxShort)
-        return Mod97::RemainderIsOne(std::string_view(text, n), Mod97::Fastest());
-    std::uint64_t r = 0;
-    return Mod97Over(text + 4, text + n, r) && Mod97Over(text, text + 4, r) && r == 1;
+    return Mod97::RemainderIsOne(std::string_view(text, n), Mod97::Fastest());
 }
 
 } // namespace
@@ -181,10 +143,7 @@ std::string ItalianIban(int abi, int cab, const std::string& account)
     iban += codes;
     iban += account;
     // The check digits are 98 minus the remainder of BBAN + "IT00".
-    std::uint64_t r = 0;
-    Mod97Over(iban.data() + 4, iban.data() + iban.size(), r);
-    Mod97Over(iban.data(), iban.data() + 4, r);
-    const int check = 98 - static_cast<int>(r);
+    const int check = 98 - Mod97::Remainder(iban);
     iban[2] = static_cast<char>('0' + check / 10);
     iban[3] = static_cast<char>('0' + check % 10);
     return iban;

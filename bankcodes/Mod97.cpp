@@ -51,6 +51,24 @@ constexpr std::array<std::int8_t, 256> Values = [] {
     return t;
 }();
 
+// Carries the remainder r over [p, end): eight characters grow r by at
+// most 16 decimal digits, so it is reduced once per eight. False at a
+// character that is neither a digit nor a letter.
+bool Carry(const char* p, const char* end, std::uint64_t& r)
+{
+    while (p != end) {
+        const char* stop = end - p > 8 ? p + 8 : end;
+        for (; p != stop; ++p) {
+            const int v = Values[Byte(*p)];
+            if (v < 0)
+                return false;
+            r = r * (v <= 9 ? 10 : 100) + static_cast<unsigned>(v);
+        }
+        r %= 97;
+    }
+    return true;
+}
+
 bool Scalar(std::string_view text)
 {
     const std::size_t n = text.size();
@@ -122,6 +140,19 @@ inline __m128i SuffixSums(__m128i w)
     return w;
 }
 
+// Decodes chunk c of a into d, adds its bad bytes to bad, and gives each
+// byte's place: the widths to its right within the chunk, plus offset, the
+// widths of the chunks to its right, which it then grows by its own.
+inline __m128i ChunkPlaces(const Arranged& a, std::size_t c, Decoded& d, __m128i& bad, unsigned& offset)
+{
+    d = Decode(_mm_load_si128(reinterpret_cast<const __m128i*>(a.at + 16 * c)));
+    bad = _mm_or_si128(bad, d.bad);
+    const __m128i sums = SuffixSums(d.width);
+    const __m128i place = _mm_add_epi8(_mm_sub_epi8(sums, d.width), _mm_set1_epi8(static_cast<char>(offset)));
+    offset += static_cast<unsigned>(_mm_cvtsi128_si32(sums)) & 0xFFu;
+    return place;
+}
+
 bool Sse2(std::string_view text)
 {
     Arranged a;
@@ -131,11 +162,8 @@ bool Sse2(std::string_view text)
     __m128i bad = _mm_setzero_si128();
     unsigned offset = 0;
     for (std::size_t c = MaxShort / 16; c-- > a.firstChunk;) {
-        const Decoded d = Decode(_mm_load_si128(reinterpret_cast<const __m128i*>(a.at + 16 * c)));
-        bad = _mm_or_si128(bad, d.bad);
-        const __m128i sums = SuffixSums(d.width);
-        const __m128i place = _mm_add_epi8(_mm_sub_epi8(sums, d.width), _mm_set1_epi8(static_cast<char>(offset)));
-        offset += static_cast<unsigned>(_mm_cvtsi128_si32(sums)) & 0xFFu;
+        Decoded d;
+        const __m128i place = ChunkPlaces(a, c, d, bad, offset);
         _mm_store_si128(reinterpret_cast<__m128i*>(values + 16 * c), d.value);
         _mm_store_si128(reinterpret_cast<__m128i*>(places + 16 * c), place);
     }
@@ -172,11 +200,8 @@ __attribute__((target("ssse3"))) bool Ssse3(std::string_view text)
     __m128i sum = _mm_setzero_si128();
     unsigned offset = 0;
     for (std::size_t c = MaxShort / 16; c-- > a.firstChunk;) {
-        const Decoded d = Decode(_mm_load_si128(reinterpret_cast<const __m128i*>(a.at + 16 * c)));
-        bad = _mm_or_si128(bad, d.bad);
-        const __m128i sums = SuffixSums(d.width);
-        const __m128i place = _mm_add_epi8(_mm_sub_epi8(sums, d.width), _mm_set1_epi8(static_cast<char>(offset)));
-        offset += static_cast<unsigned>(_mm_cvtsi128_si32(sums)) & 0xFFu;
+        Decoded d;
+        const __m128i place = ChunkPlaces(a, c, d, bad, offset);
         // value (0-35) times power (0-96), pairs added: at most 6,720 a lane.
         const __m128i products = _mm_maddubs_epi16(d.value, Powers(place));
         sum = _mm_add_epi32(sum, _mm_madd_epi16(products, _mm_set1_epi16(1)));
@@ -402,8 +427,19 @@ Path Fastest() noexcept
     return fastest;
 }
 
+int Remainder(std::string_view text) noexcept
+{
+    std::uint64_t r = 0;
+    const char* p = text.data();
+    if (text.size() < 4 || !Carry(p + 4, p + text.size(), r) || !Carry(p, p + 4, r))
+        return -1;
+    return static_cast<int>(r);
+}
+
 bool RemainderIsOne(std::string_view text, Path path) noexcept
 {
+    if (text.size() > MaxShort)
+        return Remainder(text) == 1;
     switch (path) {
 #ifdef RARERADA_X86_SIMD
     case Path::Sse2:

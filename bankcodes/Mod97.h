@@ -24,10 +24,15 @@ bool Runs(Path path) noexcept;
 // once, from the processor's features.
 Path Fastest() noexcept;
 
-// Whether text (4 to MaxShort characters), rearranged as an IBAN (from
+// Whether text (at least 4 characters), rearranged as an IBAN (from
 // position 5, then the first four), leaves remainder 1 by ISO 7064 MOD
 // 97-10, letters "A"-"Z" and "a"-"z" counting 10-35; false when a character
-// is neither a digit nor a letter. By the given path, which must run here.
+// is neither a digit nor a letter. By the given path, which must run here;
+// texts longer than MaxShort take the scalar one whatever the path.
 bool RemainderIsOne(std::string_view text, Path path) noexcept;
+
+// The remainder itself (0-96) of text rearranged as above, any length of 4
+// or more; -1 when a character is neither a digit nor a letter.
+int Remainder(std::string_view text) noexcept;
 
 } // namespace BkUtils::Mod97
