@@ -9,9 +9,36 @@
 #include <QPixmap>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace Platform {
 
 namespace {
+
+std::string ProgramName;
+QtMessageHandler QtsHandler = nullptr;
+
+// In force while Qt connects to the display. Without a graphical session Qt
+// ends the program with a fatal message in English and an abort; instead the
+// user is told in Italian what is missing, and the program ends with status
+// 1. Qt's own warnings about the display say the same in English: held back.
+void WithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr,
+            "%s: serve una sessione grafica (X11 o Wayland) per mostrare la finestra, e non ce n'è nessuna "
+            "raggiungibile (DISPLAY o WAYLAND_DISPLAY). Avviare il programma dal desktop.\n",
+            ProgramName.c_str());
+        std::_Exit(1);
+    }
+    if (context.category && QByteArray(context.category).startsWith("qt.qpa"))
+        return;
+    if (QtsHandler)
+        QtsHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
 
 // The program icon from ":/MAINICON" and its larger sizes; a null icon when
 // the program carries none.
@@ -34,8 +61,13 @@ TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv)
 {
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
+        ProgramName = argc > 0 && argv && argv[0] ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString()
+                                                  : std::string("RarErada");
+        QtsHandler = qInstallMessageHandler(WithoutDisplay);
         m_ownApp = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(QtsHandler);
+    }
     Application = this;
 }
 

@@ -14,6 +14,9 @@ namespace Platform {
 // it creates the QApplication unless one exists already (as in tests).
 class TApplication {
 public:
+    // Starts Qt's application, unless one exists already. Without a
+    // graphical session to show windows in, says so in Italian on standard
+    // error and ends the program with status 1.
     TApplication(int& argc, char** argv);
     ~TApplication();
     TApplication(const TApplication&) = delete;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace Platform {
 
@@ -105,6 +106,29 @@ qsizetype TMaskEdit::FirstMissing() const
             return i;
     }
     return -1;
+}
+
+qsizetype TMaskEdit::FirstEmpty() const
+{
+    const QString shown = displayText();
+    for (qsizetype i = 0; i < m_kinds.size(); ++i) {
+        if (m_kinds[i] != Kind::Literal && (i >= shown.size() || shown[i] == m_blank))
+            return i;
+    }
+    return -1;
+}
+
+void TMaskEdit::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    // Qt puts the caret where the click was, even after the blanks, where
+    // digits typed fill nothing and the field, left incomplete, cannot be
+    // left: the first empty position is where the user meant to type.
+    if (event->button() != Qt::LeftButton || hasSelectedText())
+        return;
+    const qsizetype empty = FirstEmpty();
+    if (empty >= 0 && cursorPosition() > empty)
+        setCursorPosition(static_cast<int>(empty));
 }
 
 void TMaskEdit::ValidateEdit()

@@ -51,6 +51,9 @@ public:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A click past the last filled position puts the caret on the first
+    // empty one, so that what is typed next always fills the field.
+    void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -64,6 +67,9 @@ private:
     // Shows the refusal: caret, beep, error box.
     void Refuse();
     void SwallowMouseClick();
+    // The first position that takes a character and shows a blank; -1 when
+    // every such position is filled.
+    qsizetype FirstEmpty() const;
     void StopSwallowing();
 
     QString m_editMask;

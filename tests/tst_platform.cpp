@@ -111,6 +111,8 @@ private slots:
     void maskPasteKeepsDigits();
     void untouchedFieldLeavesFreely();
     void completedFieldLeavesFreely();
+    void clickAnywhereThenTypeFillsTheField_data();
+    void clickAnywhereThenTypeFillsTheField();
     void editedIncompleteFieldKeepsFocus_data();
     void editedIncompleteFieldKeepsFocus();
     void labelClickRunsNoCheck();
@@ -406,6 +408,53 @@ void TstPlatform::completedFieldLeavesFreely()
     QCOMPARE(QApplication::focusWidget(), w.button);
     QCOMPARE(clicked.size(), 1);
     QVERIFY(m_rec->boxes.isEmpty());
+}
+
+void TstPlatform::clickAnywhereThenTypeFillsTheField_data()
+{
+    QTest::addColumn<QString>("before"); // typed into the field first, then left with Tab
+    QTest::addColumn<double>("at"); // where the click lands, as a fraction of the field's width
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("fresh, at the left end") << QString() << 0.02 << 0 << "05428"
+                                            << "05428";
+    QTest::newRow("fresh, in the middle") << QString() << 0.5 << 0 << "05428"
+                                          << "05428";
+    QTest::newRow("fresh, at the right end") << QString() << 0.98 << 0 << "05428"
+                                             << "05428";
+    QTest::newRow("filled, at the right end") << "12345" << 0.98 << 5 << ""
+                                              << "12345";
+    QTest::newRow("filled, in the middle, typing over") << "12345" << 0.3 << -1 << ""
+                                                        << "12345";
+}
+
+void TstPlatform::clickAnywhereThenTypeFillsTheField()
+{
+    QFETCH(QString, before);
+    QFETCH(double, at);
+    QFETCH(int, caret);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    MaskWindow w;
+    QVERIFY(w.ShowWithFocusInCode());
+    if (!before.isEmpty())
+        Type(w.window.get(), before);
+    w.other->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.other));
+
+    const QPoint point(static_cast<int>(w.code->width() * at), w.code->height() / 2);
+    QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {}, w.code->mapTo(w.window.get(), point));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.code));
+    if (caret >= 0) {
+        QCOMPARE(w.code->cursorPosition(), caret);
+    }
+    Type(w.window.get(), typed);
+    QCOMPARE(w.code->Text(), text);
+    Press(w.window.get(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.other));
+    QVERIFY(m_rec->boxes.isEmpty());
+    QCOMPARE(m_rec->beeps, 0);
 }
 
 void TstPlatform::editedIncompleteFieldKeepsFocus_data()

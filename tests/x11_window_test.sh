@@ -84,4 +84,30 @@ status=0
 wait "$APP_PID" || status=$?
 APP_PID=''
 [ "$status" = 0 ] || fail "the program ended with status $status: $(cat "$work/program.log")"
+# The caret in a fresh E1 clicked in the middle or at its right end: what is
+# typed fills the field, which Tab then leaves without a box. A new window
+# for each, so that E1 is fresh.
+for at in 60 115; do
+    "$program" 2>"$work/program.log" &
+    APP_PID=$!
+    wait_for 20 find_window "$caption" || fail "no window for the caret test"
+    wid=$(find_window "$caption")
+    xdotool windowfocus --sync "$wid"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    xdotool mousemove --sync $((X + 312 + 90)) $((Y + 104 + 10)) click 1 # Edit2, so that E1 is entered by the mouse
+    sleep 0.2
+    xdotool mousemove --sync $((X + 88 + at)) $((Y + 24 + 10)) click 1
+    sleep 0.2
+    import -window "$wid" -crop 121x21+88+24 +repage "$work/e1-fresh.png"
+    xdotool type --delay 50 05428
+    xdotool key Tab
+    sleep 0.5
+    [ -z "$(find_window Rarerada)" ] || fail "a box came up after clicking E1 at $at, typing 05428 and Tab"
+    import -window "$wid" -crop 121x21+88+24 +repage "$work/e1-typed.png"
+    changed=$(compare -metric AE "$work/e1-fresh.png" "$work/e1-typed.png" null: 2>&1 || true)
+    [ "$changed" != 0 ] || fail "E1 looks the same after typing 05428"
+    "$xclose" "$wid"
+    wait "$APP_PID" || true
+    APP_PID=''
+done
 echo "x11 window test passed; screenshot in $out/rarerada-window.png"
