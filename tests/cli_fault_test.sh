@@ -30,6 +30,23 @@ lines=$(wc -l <"$work/results")
 [ -z "$(tail -c1 "$work/results")" ] || fail "the results end in the middle of a line"
 echo "truncated input: status $status, $lines whole result lines kept"
 
+# Interrupted with Ctrl-C (SIGINT) partway through a long list written to a
+# file: what was written ends with a whole line.
+head -n 12000000 < <(yes IT60X0542811101000000123456) >"$work/long-list.txt"
+# A shell starts background jobs with SIGINT ignored; the user's Ctrl-C is not.
+env --default-signal=INT "$check" iban "$work/long-list.txt" >"$work/interrupted" 2>/dev/null &
+checker=$!
+sleep 0.5
+kill -INT "$checker"
+status=0
+wait "$checker" || status=$?
+[ "$status" = 130 ] || fail "the run was not interrupted (status $status): the list is too short for this machine"
+written=$(wc -c <"$work/interrupted")
+[ "$written" -gt 0 ] || fail "nothing written before the interruption"
+rm -f "$work/long-list.txt"
+[ -z "$(tail -c1 "$work/interrupted")" ] || fail "the output ends in the middle of a line after SIGINT"
+echo "interrupted run: $written bytes written, in whole lines"
+
 # One line of 200 MB, against a list of two short lines: the same peak memory.
 peak() { { /usr/bin/time -v "$check" iban "$1" 2>&1 >/dev/null || true; } | sed -n 's/^\tMaximum resident set size (kbytes): //p'; }
 { head -c 200000000 /dev/zero | tr '\0' '7'; printf '\nIT60X0542811101000000123456\n'; } >"$work/long.txt"
