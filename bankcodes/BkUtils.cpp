@@ -96,6 +96,14 @@ std::string ComputeCIN(int abi, int cab, const std::string& account)
     return std::string(1, static_cast<char>('A' + sum % 26));
 }
 
+char CinLetter(std::string_view body)
+{
+    if (body.size() != BbanLength - 1)
+        return '\0';
+    const int sum = CodesSum(body.data()) + AccountSum(body.data() + 10);
+    return sum < 0 ? '\0' : static_cast<char>('A' + sum % 26);
+}
+
 bool CheckBBAN(const std::string& bban)
 {
     if (bban.size() != BbanLength || !IsCapital(bban[0]))

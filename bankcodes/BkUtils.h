@@ -103,6 +103,11 @@ inline constexpr std::string_view IbanWarning = "Lunghezza errata o Stato non pr
 // account is not 12 such characters (lower case and spaces are refused).
 std::string ComputeCIN(int abi, int cab, const std::string& account);
 
+// The CIN letter of a 22-character body, ABI and CAB as ten digits and then
+// the account as twelve digits or capitals, by the same rule as ComputeCIN;
+// '\0' for any other text.
+char CinLetter(std::string_view body);
+
 // True when bban is 23 characters, a capital CIN, ten digits of ABI and CAB,
 // twelve digits or capitals of account, and the CIN is the one the rest calls
 // for. Nothing is trimmed or upper-cased.

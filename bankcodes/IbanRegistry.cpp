@@ -6,6 +6,11 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__) && !defined(RARERADA_NO_SIMD)
+#define RARERADA_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace BkUtils {
 namespace {
 
@@ -166,6 +171,58 @@ constexpr bool RegistryInIso = [] {
 }();
 static_assert(RegistryInIso, "every registry country has an ISO 3166-1 code");
 
+#ifdef RARERADA_SSE2
+
+// Texts of 16 to 32 bytes, the length of almost every IBAN, sixteen bytes at
+// a time: two loads that stay within the text (the second ending at its last
+// byte, overlapping the first), upper-cased into e. False when the text holds
+// a blank, which the byte loop then leaves out.
+bool CleanWithoutBlanks(std::string_view text, char* e)
+{
+    const std::size_t n = text.size();
+    const auto clean = [](__m128i x, int& blanks) {
+        const __m128i blank
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))),
+                _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xA0))));
+        blanks |= _mm_movemask_epi8(blank);
+        const __m128i lower
+            = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
+        return _mm_sub_epi8(x, _mm_and_si128(lower, _mm_set1_epi8(32)));
+    };
+    int blanks = 0;
+    const __m128i head = clean(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data())), blanks);
+    const __m128i tail = clean(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16)), blanks);
+    if (blanks)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e), head);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e + n - 16), tail);
+    return true;
+}
+
+// The positions (bit i for position i + 1) of the first 32 bytes of e,
+// which holds n of them, whose class the masks do not allow.
+unsigned Misfits(const char* e, std::size_t n, const Masks& masks)
+{
+    const auto chunk = [&](std::size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + at));
+        const auto between = [&](char low, char high) {
+            return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
+                _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
+        };
+        const __m128i kind = _mm_or_si128(_mm_and_si128(between('0', '9'), _mm_set1_epi8(DigitBit)),
+            _mm_and_si128(between('A', 'Z'), _mm_set1_epi8(CapitalBit)));
+        const __m128i allowed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks.at.data() + at));
+        const __m128i misfit = _mm_cmpeq_epi8(_mm_and_si128(kind, allowed), _mm_setzero_si128());
+        const __m128i lane = _mm_add_epi8(
+            _mm_set_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), _mm_set1_epi8(static_cast<char>(at)));
+        const __m128i inText = _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(n)));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(misfit, inText)));
+    };
+    return chunk(0) | (chunk(16) << 16);
+}
+
+#endif
+
 } // namespace
 
 const IbanCountry* FindIbanCountry(std::string_view code) noexcept
@@ -191,12 +248,20 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
     // that, characters are only counted, since no country can take them.
     // Every byte is written (a blank to the slot the next byte takes again),
     // so the loop has no branch on what the text holds.
-    char e[MaxIbanLength + 1];
+    // Zeroed, for the vector class test, which reads 32 bytes of it.
+    char e[MaxIbanLength + 1] = {};
     std::size_t n = 0;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        e[n < MaxIbanLength ? n : MaxIbanLength] = Upped[b];
-        n += Kept[b];
+#ifdef RARERADA_SSE2
+    if (text.size() >= 16 && text.size() <= 32 && CleanWithoutBlanks(text, e)) {
+        n = text.size();
+    } else
+#endif
+    {
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            e[n < MaxIbanLength ? n : MaxIbanLength] = Upped[b];
+            n += Kept[b];
+        }
     }
     v.length = n;
     if (n == 0) {
@@ -218,8 +283,13 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
     const std::size_t row = static_cast<std::size_t>(country - IbanRegistryTable.data());
     const Masks& masks = IbanMasks[row];
     unsigned misfits = 0;
-    for (std::size_t i = 2; i < n; ++i)
-        misfits |= (ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) == 0;
+#ifdef RARERADA_SSE2
+    if (n <= 32)
+        misfits = Misfits(e, n, masks);
+    else
+#endif
+        for (std::size_t i = 2; i < n; ++i)
+            misfits |= (ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) == 0;
     if (misfits) {
         // Rare: find where, and what was wanted there.
         std::size_t i = 2;

@@ -3,7 +3,6 @@
 #include "BkUtils.h"
 
 #include <cstdint>
-#include <string>
 
 // Each rule below was confirmed on at least two real IBANs published by
 // their account holders (tests/tst_registry.cpp lists them). A rule that
@@ -210,17 +209,13 @@ bool Hungary(std::string_view b)
 }
 
 // Italy and San Marino: the CIN, the first character of the BBAN, is the
-// one ComputeCIN gives for ABI, CAB and account.
+// one the rest calls for, by ComputeCIN's rule (CinLetter).
 bool Cin(std::string_view b, char& cin)
 {
-    const int abi = static_cast<int>(Number(b.substr(1, 5)));
-    const int cab = static_cast<int>(Number(b.substr(6, 5)));
-    // Twelve characters fit the string's own buffer: no allocation.
-    const std::string account(b.substr(11, 12));
-    const std::string letter = ComputeCIN(abi, cab, account);
-    if (letter.size() == 1 && letter[0] == b[0])
+    const char letter = CinLetter(b.substr(1));
+    if (letter != '\0' && letter == b[0])
         return true;
-    cin = letter.empty() ? 0 : letter[0];
+    cin = letter;
     return false;
 }
 

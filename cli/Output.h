@@ -26,10 +26,26 @@ public:
     // times for each of millions of lines.
     void Put(std::string_view text)
     {
-        if (text.size() > Room() && !MakeRoom(text.size()))
+        const std::size_t n = text.size();
+        if (n > Room() && !MakeRoom(n))
             return;
-        std::memcpy(m_data.get() + m_used, text.data(), text.size());
-        m_used += text.size();
+        char* to = m_data.get() + m_used;
+        // Most pieces are short (a field, a verdict, a country): two fixed
+        // copies that overlap, instead of a call that sizes the copy itself.
+        if (n >= 8 && n <= 16) {
+            std::memcpy(to, text.data(), 8);
+            std::memcpy(to + n - 8, text.data() + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(to, text.data(), 4);
+            std::memcpy(to + n - 4, text.data() + n - 4, 4);
+        } else if (n > 0 && n < 4) {
+            to[0] = text[0];
+            to[n / 2] = text[n / 2];
+            to[n - 1] = text[n - 1];
+        } else if (n > 16) {
+            std::memcpy(to, text.data(), n);
+        }
+        m_used += n;
     }
     void Put(char c)
     {

@@ -36,7 +36,8 @@ head -n 12000000 < <(yes IT60X0542811101000000123456) >"$work/long-list.txt"
 # A shell starts background jobs with SIGINT ignored; the user's Ctrl-C is not.
 env --default-signal=INT "$check" iban "$work/long-list.txt" >"$work/interrupted" 2>/dev/null &
 checker=$!
-sleep 0.5
+# Interrupted once it has written, whatever the machine's speed.
+for _ in $(seq 400); do [ -s "$work/interrupted" ] && break; sleep 0.05; done
 kill -INT "$checker"
 status=0
 wait "$checker" || status=$?

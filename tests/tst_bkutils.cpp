@@ -364,6 +364,14 @@ TEST(ItalianIban, ComposesTheExampleAndNothingForBadCoordinates)
     EXPECT_EQ(BkUtils::ItalianIban(5428, 11101, "00000012345a"), "");
 }
 
+TEST(CinLetter, NothingForABodyThatIsNotOne)
+{
+    EXPECT_EQ(BkUtils::CinLetter("0542811101000000123456"), 'X');
+    for (const char* body : {"", "054281110100000012345", "05428111010000001234567", "0542811101000000123a56",
+             "A542811101000000123456", "054281110 000000123456"})
+        EXPECT_EQ(BkUtils::CinLetter(body), '\0') << body;
+}
+
 TEST(ItalianIban, EveryComposedIbanPassesWithTheTextbookCheckDigits)
 {
     std::uint32_t seed = 7;
@@ -380,6 +388,7 @@ TEST(ItalianIban, EveryComposedIbanPassesWithTheTextbookCheckDigits)
         ASSERT_EQ(
             bban.substr(1), std::to_string(100000 + abi).substr(1) + std::to_string(100000 + cab).substr(1) + account);
         ASSERT_EQ(bban[0], Textbook::Cin(bban.substr(1)));
+        ASSERT_EQ(BkUtils::CinLetter(bban.substr(1)), bban[0]);
         ASSERT_EQ(iban.substr(2, 2), Textbook::IbanCheckDigits("IT", bban)) << iban;
         ASSERT_TRUE(BkUtils::CheckIBAN(iban, {})) << iban;
         ASSERT_TRUE(BkUtils::CheckBBAN(bban)) << bban;
