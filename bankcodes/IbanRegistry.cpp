@@ -118,38 +118,26 @@ constexpr std::array<Masks, Countries> IbanMasks = [] {
     return all;
 }();
 
-// Index of each two-capital code into a table, 0xFF for none: one look-up,
+// Index of each two-capital code into a table, None for none: one look-up,
 // not a search, on every line of a list.
-template <typename Table> constexpr std::array<std::uint8_t, 26 * 26> IndexOf(const Table& table)
+template <typename Entry, typename Table> constexpr std::array<Entry, 26 * 26> IndexOf(const Table& table)
 {
-    std::array<std::uint8_t, 26 * 26> index {};
+    std::array<Entry, 26 * 26> index {};
     for (auto& entry : index)
-        entry = 0xFF;
+        entry = static_cast<Entry>(-1);
     for (std::size_t i = 0; i < table.size(); ++i) {
         const std::string_view code = table[i].code;
         if (code.size() != 2 || !IsCapital(code[0]) || !IsCapital(code[1]))
             throw "a country code is two capitals";
-        index[static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'))] = static_cast<std::uint8_t>(i);
+        index[static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'))] = static_cast<Entry>(i);
     }
     return index;
 }
 
 static_assert(Countries < 0xFF);
-constexpr auto RegistryIndex = IndexOf(IbanRegistryTable);
-
-// The ISO table has more rows than a byte can number: two bytes then.
-constexpr std::array<std::uint16_t, 26 * 26> Iso3166Index = [] {
-    std::array<std::uint16_t, 26 * 26> index {};
-    for (auto& entry : index)
-        entry = 0xFFFF;
-    for (std::size_t i = 0; i < Iso3166Table.size(); ++i) {
-        const std::string_view code = Iso3166Table[i].code;
-        if (code.size() != 2 || !IsCapital(code[0]) || !IsCapital(code[1]))
-            throw "a country code is two capitals";
-        index[static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'))] = static_cast<std::uint16_t>(i);
-    }
-    return index;
-}();
+constexpr auto RegistryIndex = IndexOf<std::uint8_t>(IbanRegistryTable);
+// The ISO table has more rows than a byte can number.
+constexpr auto Iso3166Index = IndexOf<std::uint16_t>(Iso3166Table);
 
 constexpr std::size_t Slot(std::string_view code)
 {

@@ -219,6 +219,30 @@ __attribute__((target("avx2"))) inline __m256i Between(__m256i v, char low, char
         _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high + 1)), v));
 }
 
+// 10^place mod 97 for thirty-two places below 16 * tables, as Powers does.
+__attribute__((target("avx2"))) inline __m256i Powers256(__m256i place, int tables)
+{
+    const __m256i low = _mm256_and_si256(place, _mm256_set1_epi8(0x0F));
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(place, 4), _mm256_set1_epi8(0x0F));
+    __m256i pow = _mm256_setzero_si256();
+    for (int k = 0; k < tables; ++k) {
+        const __m256i table
+            = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Pow10.data() + 16 * k)));
+        const __m256i pick = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k)));
+        pow = _mm256_or_si256(pow, _mm256_and_si256(_mm256_shuffle_epi8(table, low), pick));
+    }
+    return pow;
+}
+
+// Whether the eight 32-bit sums add up to a remainder of 1.
+__attribute__((target("avx2"))) inline bool SumIsOne(__m256i sum)
+{
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(s)) % 97 == 1;
+}
+
 __attribute__((target("avx2"))) bool Avx2(std::string_view text)
 {
     Arranged a;
@@ -250,24 +274,12 @@ __attribute__((target("avx2"))) bool Avx2(std::string_view text)
         const __m256i place = _mm256_add_epi8(_mm256_sub_epi8(sums, width), lanes);
         offset += lowTotal + highTotal;
 
-        const __m256i low = _mm256_and_si256(place, _mm256_set1_epi8(0x0F));
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(place, 4), _mm256_set1_epi8(0x0F));
-        __m256i pow = _mm256_setzero_si256();
-        for (int k = 0; k < 8; ++k) {
-            const __m256i table
-                = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Pow10.data() + 16 * k)));
-            const __m256i pick = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k)));
-            pow = _mm256_or_si256(pow, _mm256_and_si256(_mm256_shuffle_epi8(table, low), pick));
-        }
-        const __m256i products = _mm256_maddubs_epi16(value, pow);
+        const __m256i products = _mm256_maddubs_epi16(value, Powers256(place, 8));
         sum = _mm256_add_epi32(sum, _mm256_madd_epi16(products, _mm256_set1_epi16(1)));
     }
     if (_mm256_movemask_epi8(bad))
         return false;
-    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
-    return static_cast<unsigned>(_mm_cvtsi128_si32(s)) % 97 == 1;
+    return SumIsOne(sum);
 }
 
 // Texts of 16 to 32 characters, the length of almost every IBAN, straight
@@ -334,20 +346,7 @@ __attribute__((target("avx2"))) bool Avx2Short(std::string_view text)
     const __m256i place = _mm256_add_epi8(right, correction);
 
     // Places below 80 (two digits for each of 32 characters at the most).
-    const __m256i low = _mm256_and_si256(place, _mm256_set1_epi8(0x0F));
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(place, 4), _mm256_set1_epi8(0x0F));
-    __m256i pow = _mm256_setzero_si256();
-    for (int k = 0; k < 5; ++k) {
-        const __m256i table
-            = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Pow10.data() + 16 * k)));
-        const __m256i pick = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k)));
-        pow = _mm256_or_si256(pow, _mm256_and_si256(_mm256_shuffle_epi8(table, low), pick));
-    }
-    const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(value, pow), _mm256_set1_epi16(1));
-    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
-    return static_cast<unsigned>(_mm_cvtsi128_si32(s)) % 97 == 1;
+    return SumIsOne(_mm256_madd_epi16(_mm256_maddubs_epi16(value, Powers256(place, 5)), _mm256_set1_epi16(1)));
 }
 
 __attribute__((target("ssse3"))) bool Ssse3Short(std::string_view text)
