@@ -179,7 +179,10 @@ void Checker::JudgeRecord(std::string_view line, std::uint64_t number, bool cut)
         // Its beginning, to find it by; the rest was never kept.
         m_shownText.assign(line.substr(0, 40));
         m_shownText += "…";
-        Refuse(m_shownText, number, "riga troppo lunga (oltre 64 KiB)");
+        // Its fields for --mostra were never kept either: they stay empty.
+        m_verdict = Verdict();
+        m_verdict.note = "riga troppo lunga (oltre 64 KiB)";
+        Emit(m_shownText, Bytes::Scan(m_shownText).plain, std::string_view(), number);
         return;
     }
     m_judge.SetEmptyReason(line.empty() ? "riga vuota" : "campo vuoto");
@@ -245,7 +248,6 @@ void Checker::Refuse(std::string_view line, std::uint64_t number, const std::str
 {
     m_verdict = Verdict();
     m_verdict.note = reason;
-    // For --mostra, a line too long to keep has no fields to show.
     Emit(line, Bytes::Scan(line).plain, line, number);
 }
 

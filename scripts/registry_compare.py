@@ -71,30 +71,30 @@ def regexp_classes(regexp):
 
 
 def compare_ibantools(mine, path):
-    specs = json.loads(pathlib.Path(path).read_text())
+    entries = json.loads(pathlib.Path(path).read_text())
     found = []
-    registry = {code: spec for code, spec in specs.items() if spec.get('IBANRegistry')}
+    registry = {code: entry for code, entry in entries.items() if entry.get('IBANRegistry')}
     for code in sorted(set(mine) | set(registry)):
-        spec = registry.get(code)
-        if spec is None:
+        entry = registry.get(code)
+        if entry is None:
             found.append((code, 'ibantools does not mark it as a registry country', False))
             continue
         if code not in mine:
             found.append((code, 'ibantools marks it as a registry country, this table has no row', False))
             continue
         row = mine[code]
-        if spec.get('chars') != row['length']:
-            found.append((code, 'length: ours %d, ibantools %s' % (row['length'], spec.get('chars')), False))
-        theirs = regexp_classes(spec.get('bban_regexp', ''))
+        if entry.get('chars') != row['length']:
+            found.append((code, 'length: ours %d, ibantools %s' % (row['length'], entry.get('chars')), False))
+        theirs = regexp_classes(entry.get('bban_regexp', ''))
         if theirs != row['classes']:
             found.append((code, 'BBAN structure: ours %s, ibantools %s' % (row['classes'], theirs), False))
         for key, ours_key in (('bank_identifier', 'bank'), ('branch_indentifier', 'branch')):
-            value = spec.get(key)
+            value = entry.get(key)
             theirs_pos = tuple(int(x) + 1 for x in value.split('-')) if value else (0, 0)
             if theirs_pos != row[ours_key]:
                 found.append((code, '%s: ours %s, ibantools %s' % (ours_key, row[ours_key], theirs_pos), False))
-        if bool(spec.get('SEPA')) != row['sepa']:
-            found.append((code, 'SEPA: ours %s, ibantools %s' % (row['sepa'], bool(spec.get('SEPA'))), False))
+        if bool(entry.get('SEPA')) != row['sepa']:
+            found.append((code, 'SEPA: ours %s, ibantools %s' % (row['sepa'], bool(entry.get('SEPA'))), False))
     return found
 
 

@@ -162,6 +162,11 @@ sed -n 1p "$work/out" | grep -q $'^1\t7777777777.*…\terrato\triga troppo lunga
     || fail "the long line: $(sed -n 1p "$work/out" | cut -c1-200)"
 # "à" is one character as typed into the window: 27 in all, so no length warning.
 sed -n 7p "$work/out" | grep -q $'\tcarattere non ammesso alla posizione 27$' || fail "UTF-8: $(sed -n 7p "$work/out")"
+# A line cut short keeps none of its fields for --mostra; the next one does.
+{ head -c 100000 /dev/zero | tr '\0' '7'; printf ';Rossi\nIT60X0542811101000000123456;Bianchi\n'; } >"$work/cut.csv"
+run 1 iban --column 1 --mostra 2 "$work/cut.csv"
+[ "$(cut -f1,3,4,5 "$work/out" | tr '\t\n' ':|')" = "1:errato::riga troppo lunga (oltre 64 KiB)|2:corretto:Bianchi:Italia|" ] \
+    || fail "--mostra beside a cut line: $(cut -c1-60 "$work/out")"
 
 # A large file shows its progress on standard error when that is a terminal
 # and standard output is not; with results on the terminal, never.
