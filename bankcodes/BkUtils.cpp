@@ -73,6 +73,22 @@ bool Mod97Is1(const char* text, std::size_t n)
     return Mod97::RemainderIsOne(std::string_view(text, n), Mod97::Fastest());
 }
 
+constexpr std::size_t Slot(char c0, char c1)
+{
+    return static_cast<std::size_t>((c0 - 'A') * 26 + (c1 - 'A'));
+}
+
+// IbanLengthTable by code, 0 for a code it lacks (no text of length 0 has one).
+constexpr std::array<std::size_t, 26 * 26> TableLength = [] {
+    std::array<std::size_t, 26 * 26> t {};
+    for (const IbanLength& row : IbanLengthTable) {
+        if (t[Slot(row.country[0], row.country[1])] != 0)
+            throw "each country is in the table once";
+        t[Slot(row.country[0], row.country[1])] = row.length;
+    }
+    return t;
+}();
+
 } // namespace
 
 std::string ComputeCIN(int abi, int cab, const std::string& account)
@@ -118,11 +134,9 @@ bool CheckIBAN(const std::string& iban, const std::function<void(const std::stri
     const char c0 = n > 0 ? Upper(iban[0]) : '\0';
     const char c1 = n > 1 ? Upper(iban[1]) : '\0';
 
-    bool known = false;
-    for (const IbanLength& row : IbanLengthTable) {
-        if (row.length == n && row.country[0] == c0 && row.country[1] == c1)
-            known = true;
-    }
+    // Every row tried, as one look-up: each code is in the table once, so the
+    // length a row gives its code is the only length that sets the flag.
+    const bool known = IsCapital(c0) && IsCapital(c1) && TableLength[Slot(c0, c1)] == n;
     if (!known && warn)
         warn(std::string(IbanWarning));
 
