@@ -30,8 +30,8 @@ public:
         if (n > Room() && !MakeRoom(n))
             return;
         char* to = m_data.get() + m_used;
-        // Most pieces are short (a field, a verdict, a country): two fixed
-        // copies that overlap, instead of a call that sizes the copy itself.
+        // Most pieces are short (a field, a verdict, a country, an IBAN): two
+        // fixed copies that overlap, instead of a call that sizes the copy itself.
         if (n >= 8 && n <= 16) {
             std::memcpy(to, text.data(), 8);
             std::memcpy(to + n - 8, text.data() + n - 8, 8);
@@ -42,7 +42,10 @@ public:
             to[0] = text[0];
             to[n / 2] = text[n / 2];
             to[n - 1] = text[n - 1];
-        } else if (n > 16) {
+        } else if (n > 16 && n <= 32) {
+            std::memcpy(to, text.data(), 16);
+            std::memcpy(to + n - 16, text.data() + n - 16, 16);
+        } else if (n > 32) {
             std::memcpy(to, text.data(), n);
         }
         m_used += n;
