@@ -5,7 +5,7 @@ general-purpose libraries and prints every difference.
   registry_compare.py --stdnum             python-stdnum's iban.dat (Debian
                                            package python3-stdnum); exit 1 on
                                            a difference not listed below
-  registry_compare.py --ibantools FILE     also the country specs of npm
+  registry_compare.py --ibantools FILE     also the country data of npm
                                            ibantools, as JSON in FILE
 
 scripts/compare_registry.sh runs both; tests/CMakeLists.txt runs the first,
