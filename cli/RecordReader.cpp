@@ -54,16 +54,20 @@ RecordReader::RecordReader(int fd, char delimiter)
     }
 }
 
-bool RecordReader::Fill()
+void RecordReader::Compact()
 {
-    if (m_eof)
-        return false;
     if (m_begin > 0) {
         std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
         m_scan -= m_begin;
         m_end -= m_begin;
         m_begin = 0;
     }
+}
+
+bool RecordReader::ReadMore()
+{
+    if (m_eof)
+        return false;
     for (;;) {
         const ssize_t n = read(m_fd, m_buffer.get() + m_end, Capacity - m_end);
         if (n > 0) {
@@ -145,7 +149,7 @@ bool RecordReader::Next(Record& record)
 {
     if (m_first) {
         m_first = false;
-        while (m_end - m_begin < 3 && Fill()) { }
+        while (m_end - m_begin < 3 && ReadMore()) { }
         if (m_end - m_begin >= 3 && std::memcmp(m_buffer.get() + m_begin, "\xEF\xBB\xBF", 3) == 0) {
             m_begin += 3;
             m_scan = m_begin;
@@ -156,8 +160,7 @@ bool RecordReader::Next(Record& record)
     m_fieldStart = true;
     m_breaksInRecord = 0;
     m_scan = m_begin;
-    bool cut = false;
-    std::size_t keptLength = 0; // of a cut record, kept at the buffer's start
+    bool cut = false; // then its first MaxRecord bytes are kept at the buffer's start
     for (;;) {
         const char* end = FindEnd();
         char* const base = m_buffer.get();
@@ -167,7 +170,7 @@ bool RecordReader::Next(Record& record)
             if (end)
                 terminator = (*end == '\r' && end + 1 < base + m_end && end[1] == '\n') ? 2 : 1;
             if (cut) {
-                record.text = std::string_view(base, keptLength);
+                record.text = std::string_view(base, MaxRecord);
             } else {
                 record.text = std::string_view(base + m_begin, static_cast<std::size_t>(stop - (base + m_begin)));
                 // Found whole within one buffer, but longer than a record may be.
@@ -188,55 +191,20 @@ bool RecordReader::Next(Record& record)
         if (!cut && m_end - m_begin >= MaxRecord) {
             // Keep the beginning at the buffer's start; the rest of the
             // buffer is read into and scanned, and then forgotten.
+            Compact();
             cut = true;
-            std::memmove(base, base + m_begin, MaxRecord);
-            keptLength = MaxRecord;
-            const std::size_t scanned = m_scan - m_begin;
-            std::memmove(base + MaxRecord, base + m_begin + MaxRecord, m_end - m_begin - MaxRecord);
-            m_end -= m_begin;
-            m_scan = scanned;
-            m_begin = 0;
         }
         if (cut) {
-            // Forget what was scanned beyond the kept beginning.
+            // Forget what was scanned beyond the kept beginning, and read on
+            // there: compacting would move the kept beginning away.
             const std::size_t pending = m_end - m_scan;
             std::memmove(base + MaxRecord, base + m_scan, pending);
             m_scan = MaxRecord;
             m_end = MaxRecord + pending;
-            // Fill would move the kept beginning away: read here instead.
-            for (;;) {
-                const ssize_t n = read(m_fd, base + m_end, Capacity - m_end);
-                if (n > 0) {
-                    m_end += static_cast<std::size_t>(n);
-                    m_bytesRead += static_cast<std::uint64_t>(n);
-                    break;
-                }
-                if (n == 0) {
-                    m_eof = true;
-                    if (m_regular && m_bytesRead < m_expected)
-                        m_error = Shrunk;
-                    break;
-                }
-                if (errno != EINTR) {
-                    m_error = errno;
-                    m_eof = true;
-                    break;
-                }
-            }
-            if (m_eof && m_error != 0)
-                return false;
-            if (m_eof) {
-                // The cut record is the last one.
-                record.text = std::string_view(base, keptLength);
-                record.cut = true;
-                record.line = m_line + 1;
-                m_line += 1 + m_breaksInRecord;
-                m_begin = m_end;
-                m_scan = m_end;
-                return true;
-            }
+            ReadMore();
             continue;
         }
-        Fill();
+        Compact();
+        ReadMore();
     }
 }

@@ -42,9 +42,11 @@ public:
     std::uint64_t BytesRead() const { return m_bytesRead; }
 
 private:
-    // Reads more after what is kept from m_begin on; false at the end or on
-    // an error.
-    bool Fill();
+    // Moves the current record to the buffer's start.
+    void Compact();
+    // Reads more into the buffer's free end; false at the end of the input or
+    // on an error (a regular file that ends short is Shrunk).
+    bool ReadMore();
     // Where the record starting at m_begin ends, scanning from m_scan;
     // nullptr when the buffer ends first. lineEnd receives its length.
     const char* FindEnd();
