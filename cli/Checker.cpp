@@ -153,7 +153,7 @@ bool Checker::Field(std::string_view line, int column, std::string& scratch, std
 bool Checker::ChosenField(std::string_view line, std::string& scratch, std::string_view& field) const
 {
     if (m_options.mode == Mode::Cin)
-        return Field(line, m_options.column > 0 ? m_options.column : 1, scratch, field);
+        return Field(line, FirstColumn(), scratch, field);
     if (m_options.column == 0) {
         field = line;
         return true;
@@ -176,27 +176,25 @@ void Checker::CheckHeader(std::string_view line, const std::string& name)
 void Checker::JudgeRecord(std::string_view line, std::uint64_t number, bool cut)
 {
     if (cut) {
-        // Its beginning, to find it by; the rest was never kept.
+        // Its beginning, to find it by; the rest was never kept, nor its
+        // fields for --mostra, which stay empty.
         m_shownText.assign(line.substr(0, 40));
         m_shownText += "…";
-        // Its fields for --mostra were never kept either: they stay empty.
-        m_verdict = Verdict();
-        m_verdict.note = "riga troppo lunga (oltre 64 KiB)";
-        Emit(m_shownText, Bytes::Scan(m_shownText).plain, std::string_view(), number);
+        Refuse(m_shownText, std::string_view(), number, "riga troppo lunga (oltre 64 KiB)");
         return;
     }
     m_judge.SetEmptyReason(line.empty() ? "riga vuota" : "campo vuoto");
     if (m_options.mode == Mode::Cin) {
         if (line.empty()) {
-            Refuse(line, number, "riga vuota");
+            Refuse(line, line, number, "riga vuota");
             return;
         }
         std::string_view abi, cab, account;
-        const int first = m_options.column > 0 ? m_options.column : 1;
+        const int first = FirstColumn();
         const bool complete = Field(line, first, m_abi, abi) && Field(line, first + 1, m_cab, cab)
             && Field(line, first + 2, m_scratch, account);
         if (!complete) {
-            Refuse(line, number, "servono ABI, CAB e conto");
+            Refuse(line, line, number, "servono ABI, CAB e conto");
             return;
         }
         m_shownText.assign(abi);
@@ -210,9 +208,9 @@ void Checker::JudgeRecord(std::string_view line, std::uint64_t number, bool cut)
         return;
     }
 
-    std::string_view field = line;
-    if (m_options.column > 0 && !CsvField(line, m_options.Delimiter(), m_options.column, m_scratch, field)) {
-        Refuse(line, number, "la riga non ha il campo " + std::to_string(m_options.column));
+    std::string_view field;
+    if (!ChosenField(line, m_scratch, field)) {
+        Refuse(line, line, number, "la riga non ha il campo " + std::to_string(m_options.column));
         return;
     }
     const Bytes::Kinds kinds = Bytes::Scan(field);
@@ -244,11 +242,11 @@ void Checker::JudgeRecord(std::string_view line, std::uint64_t number, bool cut)
     Emit(field, kinds.plain, line, number);
 }
 
-void Checker::Refuse(std::string_view line, std::uint64_t number, const std::string& reason)
+void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_t number, const std::string& reason)
 {
     m_verdict = Verdict();
     m_verdict.note = reason;
-    Emit(line, Bytes::Scan(line).plain, line, number);
+    Emit(shown, Bytes::Scan(shown).plain, line, number);
 }
 
 void Checker::Emit(std::string_view shown, bool plain, std::string_view line, std::uint64_t number)

@@ -40,7 +40,10 @@ private:
     // The field the command judges (for cin, the ABI's); false when the line has none.
     bool ChosenField(std::string_view line, std::string& scratch, std::string_view& field) const;
     bool Field(std::string_view line, int column, std::string& scratch, std::string_view& field) const;
-    void Refuse(std::string_view line, std::uint64_t number, const std::string& reason);
+    // shown refused for reason; line: where its --mostra fields are found.
+    void Refuse(std::string_view shown, std::string_view line, std::uint64_t number, const std::string& reason);
+    // The column of the judged field, or of the ABI for cin: 1 unless --column says.
+    int FirstColumn() const { return m_options.column > 0 ? m_options.column : 1; }
     void Emit(std::string_view shown, bool plain, std::string_view line, std::uint64_t number);
 
     const Options& m_options;
