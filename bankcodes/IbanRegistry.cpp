@@ -357,6 +357,8 @@ BicVerdict CheckBic(std::string_view text) noexcept
     v.country = FindIso3166(std::string_view(e + 4, 2));
     if (!v.country) {
         v.fault = BicFault::Country;
+        v.code[0] = e[4];
+        v.code[1] = e[5];
         v.position = 5;
         return v;
     }

@@ -98,6 +98,7 @@ struct BicVerdict {
     BicFault fault = BicFault::None;
     std::size_t length = 0; // characters after clean-up
     std::size_t position = 0; // Institution, Location, Branch: the first wrong one
+    char code[2] = {0, 0}; // Country: positions 5-6 as found
     const Iso3166Country* country = nullptr; // from Location on
     // A test BIC: the second location character is "0" (ISO 9362).
     bool test = false;

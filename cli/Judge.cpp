@@ -149,7 +149,7 @@ void AddRegistryReason(const BkUtils::IbanVerdict& v, std::string_view empty, st
     }
 }
 
-void AddBicReason(const BkUtils::BicVerdict& v, std::string_view text, std::string_view empty, std::string& note)
+void AddBicReason(const BkUtils::BicVerdict& v, std::string_view empty, std::string& note)
 {
     using BkUtils::BicFault;
     switch (v.fault) {
@@ -167,13 +167,11 @@ void AddBicReason(const BkUtils::BicVerdict& v, std::string_view text, std::stri
         AddNumber(note, v.position);
         note += ": il codice della banca vuole 4 lettere";
         return;
-    case BicFault::Country: {
+    case BicFault::Country:
         note += "paese sconosciuto: ";
-        const std::string e = BkUtils::ElectronicFormat(text);
-        AddShown(note, e[4]);
-        AddShown(note, e[5]);
+        AddShown(note, v.code[0]);
+        AddShown(note, v.code[1]);
         return;
-    }
     case BicFault::Location:
     case BicFault::Branch:
         note += "posizione ";
@@ -338,7 +336,7 @@ void Judge::Bic(std::string_view text, Verdict& verdict)
         if (v.test)
             verdict.note += "; BIC di prova (la località ha 0 al secondo posto)";
     } else {
-        AddBicReason(v, text, m_empty, verdict.note);
+        AddBicReason(v, m_empty, verdict.note);
     }
 }
 
