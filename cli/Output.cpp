@@ -45,17 +45,6 @@ Output::~Output()
     Flush();
 }
 
-void Output::PutNumber(unsigned long long n)
-{
-    char digits[20];
-    std::size_t count = 0;
-    do {
-        digits[sizeof digits - 1 - count++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    Put(std::string_view(digits + sizeof digits - count, count));
-}
-
 void Output::PutEscapes(std::string_view text)
 {
     m_escaped.clear();

@@ -56,7 +56,6 @@ public:
             return;
         m_data[m_used++] = c;
     }
-    void PutNumber(unsigned long long n);
     // Ends the line: written at once line by line, else when the block is full.
     void EndLine()
     {
