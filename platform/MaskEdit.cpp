@@ -98,21 +98,12 @@ bool TMaskEdit::Accepts(qsizetype position, QChar c) const
     return false;
 }
 
-qsizetype TMaskEdit::FirstMissing() const
+qsizetype TMaskEdit::FirstBlank(bool requiredOnly) const
 {
     const QString shown = displayText();
     for (qsizetype i = 0; i < m_kinds.size(); ++i) {
-        if (m_kinds[i] == Kind::RequiredDigit && (i >= shown.size() || shown[i] == m_blank))
-            return i;
-    }
-    return -1;
-}
-
-qsizetype TMaskEdit::FirstEmpty() const
-{
-    const QString shown = displayText();
-    for (qsizetype i = 0; i < m_kinds.size(); ++i) {
-        if (m_kinds[i] != Kind::Literal && (i >= shown.size() || shown[i] == m_blank))
+        const bool counts = requiredOnly ? m_kinds[i] == Kind::RequiredDigit : m_kinds[i] != Kind::Literal;
+        if (counts && (i >= shown.size() || shown[i] == m_blank))
             return i;
     }
     return -1;
@@ -126,7 +117,7 @@ void TMaskEdit::mousePressEvent(QMouseEvent* event)
     // left: the first empty position is where the user meant to type.
     if (event->button() != Qt::LeftButton || hasSelectedText())
         return;
-    const qsizetype empty = FirstEmpty();
+    const qsizetype empty = FirstBlank(false);
     if (empty >= 0 && cursorPosition() > empty)
         setCursorPosition(static_cast<int>(empty));
 }
@@ -135,7 +126,7 @@ void TMaskEdit::ValidateEdit()
 {
     if (!m_modified)
         return;
-    const qsizetype missing = FirstMissing();
+    const qsizetype missing = FirstBlank(true);
     if (missing < 0)
         return;
     deselect();
@@ -160,7 +151,7 @@ void TMaskEdit::Refuse()
 
 bool TMaskEdit::focusNextPrevChild(bool next)
 {
-    if (m_modified && FirstMissing() >= 0) {
+    if (m_modified && FirstBlank(true) >= 0) {
         Refuse();
         return true;
     }
@@ -188,7 +179,7 @@ void TMaskEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (m_modified && FirstMissing() >= 0) {
+        if (m_modified && FirstBlank(true) >= 0) {
             Refuse();
             event->accept();
             return;
@@ -226,7 +217,7 @@ void TMaskEdit::focusOutEvent(QFocusEvent* event)
     const bool withinWindow = next && next != this && next->window() == window();
     QLineEdit::focusOutEvent(event);
 
-    if (CrossesWindows(reason) || !withinWindow || !window()->isVisible() || !m_modified || FirstMissing() < 0)
+    if (CrossesWindows(reason) || !withinWindow || !window()->isVisible() || !m_modified || FirstBlank(true) < 0)
         return;
 
     // Qt has already moved the focus; take it straight back before the other

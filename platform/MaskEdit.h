@@ -63,13 +63,12 @@ private:
     enum class Kind { RequiredDigit, OptionalDigit, Literal };
 
     bool Accepts(qsizetype position, QChar c) const;
-    qsizetype FirstMissing() const;
+    // The first position that shows a blank, of those that must be filled
+    // (requiredOnly) or of all that take a character; -1 when there is none.
+    qsizetype FirstBlank(bool requiredOnly) const;
     // Shows the refusal: caret, beep, error box.
     void Refuse();
     void SwallowMouseClick();
-    // The first position that takes a character and shows a blank; -1 when
-    // every such position is filled.
-    qsizetype FirstEmpty() const;
     void StopSwallowing();
 
     QString m_editMask;
