@@ -122,10 +122,7 @@ char CinLetter(std::string_view body)
 
 bool CheckBBAN(const std::string& bban)
 {
-    if (bban.size() != BbanLength || !IsCapital(bban[0]))
-        return false;
-    const int sum = CodesSum(bban.data() + 1) + AccountSum(bban.data() + 11);
-    return sum >= 0 && CharValue(bban[0]) == sum % 26;
+    return bban.size() == BbanLength && IsCapital(bban[0]) && CinLetter(std::string_view(bban).substr(1)) == bban[0];
 }
 
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn)

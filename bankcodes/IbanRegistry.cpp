@@ -64,6 +64,11 @@ constexpr std::uint8_t MaskOf(CharClass k)
     return k == CharClass::Digit ? DigitBit : k == CharClass::Capital ? CapitalBit : DigitBit | CapitalBit;
 }
 
+constexpr CharClass ClassOf(std::uint8_t mask)
+{
+    return mask == DigitBit ? CharClass::Digit : mask == CapitalBit ? CharClass::Capital : CharClass::DigitOrCapital;
+}
+
 constexpr std::array<std::uint8_t, 256> ByteClass = [] {
     std::array<std::uint8_t, 256> t {};
     for (int b = 0; b < 256; ++b)
@@ -87,33 +92,26 @@ constexpr std::array<std::uint8_t, 256> Kept = [] {
     return t;
 }();
 
-constexpr std::array<Classes, Countries> Structures = [] {
-    std::array<Classes, Countries> all {};
-    for (std::size_t i = 0; i < Countries; ++i) {
-        const IbanCountry& row = IbanRegistryTable[i];
-        all[i] = Parse(row.bban);
-        if (all[i].size + 4 != row.length || row.example.size() != row.length)
-            throw "a registry row whose structure or example does not have its length";
-        if (row.bankTo > all[i].size || row.branchTo > all[i].size)
-            throw "a registry row whose bank or branch lies outside its BBAN";
-        if (i > 0 && !(IbanRegistryTable[i - 1].code < row.code))
-            throw "the registry table is sorted by code";
-    }
-    return all;
-}();
-
 // Each country's class masks for the whole IBAN, country code and check
-// digits included.
+// digits included, from its structure; the rows are checked on the way.
 struct Masks {
     std::array<std::uint8_t, MaxIbanLength> at {};
 };
 constexpr std::array<Masks, Countries> IbanMasks = [] {
     std::array<Masks, Countries> all {};
     for (std::size_t i = 0; i < Countries; ++i) {
+        const IbanCountry& row = IbanRegistryTable[i];
+        const Classes bban = Parse(row.bban);
+        if (bban.size + 4 != row.length || row.example.size() != row.length)
+            throw "a registry row whose structure or example does not have its length";
+        if (row.bankTo > bban.size || row.branchTo > bban.size)
+            throw "a registry row whose bank or branch lies outside its BBAN";
+        if (i > 0 && !(IbanRegistryTable[i - 1].code < row.code))
+            throw "the registry table is sorted by code";
         all[i].at[0] = all[i].at[1] = CapitalBit;
         all[i].at[2] = all[i].at[3] = DigitBit;
-        for (std::size_t j = 0; j < Structures[i].size; ++j)
-            all[i].at[j + 4] = MaskOf(Structures[i].at[j]);
+        for (std::size_t j = 0; j < bban.size; ++j)
+            all[i].at[j + 4] = MaskOf(bban.at[j]);
     }
     return all;
 }();
@@ -285,7 +283,7 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
             ++i;
         v.fault = IbanFault::Class;
         v.position = i + 1;
-        v.expected = i < 4 ? CharClass::Digit : Structures[row].at[i - 4];
+        v.expected = ClassOf(masks.at[i]);
         return v;
     }
     const int check = (e[2] - '0') * 10 + (e[3] - '0');
