@@ -64,15 +64,6 @@ int AccountSum(const char* account)
     return sum;
 }
 
-// Whether the number that text rearranged (from position 5, then the first
-// four characters) spells out in decimal, letters as two digits, leaves 1 when
-// divided by 97; false as well when a character is neither a digit nor a
-// letter. Needs at least four characters.
-bool Mod97Is1(const char* text, std::size_t n)
-{
-    return Mod97::RemainderIsOne(std::string_view(text, n), Mod97::Fastest());
-}
-
 constexpr std::size_t Slot(char c0, char c1)
 {
     return static_cast<std::size_t>((c0 - 'A') * 26 + (c1 - 'A'));
@@ -88,6 +79,13 @@ constexpr std::array<std::size_t, 26 * 26> TableLength = [] {
     }
     return t;
 }();
+
+// Out of line and cold: building the message's string and calling through
+// std::function would otherwise give every check a stack frame it never uses.
+[[gnu::noinline, gnu::cold]] void Warn(const std::function<void(const std::string&)>& warn)
+{
+    warn(std::string(IbanWarning));
+}
 
 } // namespace
 
@@ -128,27 +126,36 @@ bool CheckBBAN(const std::string& bban)
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn)
 {
     const std::size_t n = iban.size();
-    const char c0 = n > 0 ? Upper(iban[0]) : '\0';
-    const char c1 = n > 1 ? Upper(iban[1]) : '\0';
+    if (n < 4) {
+        // No table country has a length below 4.
+        if (warn)
+            Warn(warn);
+        return false;
+    }
+    const char* p = iban.data();
+    const char c0 = Upper(p[0]);
+    const char c1 = Upper(p[1]);
+    const bool letters = IsCapital(c0) && IsCapital(c1);
 
     // Every row tried, as one look-up: each code is in the table once, so the
     // length a row gives its code is the only length that sets the flag.
-    const bool known = IsCapital(c0) && IsCapital(c1) && TableLength[Slot(c0, c1)] == n;
-    if (!known && warn)
-        warn(std::string(IbanWarning));
+    // warn is tested first: it is there or not for a whole list, while known
+    // varies from one text to the next.
+    if (warn && !(letters && TableLength[Slot(c0, c1)] == n))
+        Warn(warn);
 
-    if (n < 4 || !IsCapital(c0) || !IsCapital(c1) || !IsDigit(iban[2]) || !IsDigit(iban[3]))
+    if (!letters || !IsDigit(p[2]) || !IsDigit(p[3]))
         return false;
 
     // 00, 01 and 99 are never issued: they are the aliases of 97, 98 and 02
     // and would let a mistyped check digit through.
-    const int check = (iban[2] - '0') * 10 + (iban[3] - '0');
+    const int check = (p[2] - '0') * 10 + (p[3] - '0');
     if (check < 2 || check > 98)
         return false;
 
     // The remainder runs over the whole text from position 5, then the first
     // four characters, so nothing past position 103 escapes it.
-    return Mod97Is1(iban.data(), n);
+    return Mod97::RemainderIsOne(std::string_view(p, n));
 }
 
 std::string ItalianIban(int abi, int cab, const std::string& account)
@@ -170,7 +177,7 @@ std::string ItalianIban(int abi, int cab, const std::string& account)
 
 bool IbanRemainderIsOne(std::string_view text)
 {
-    return text.size() >= 4 && Mod97Is1(text.data(), text.size());
+    return text.size() >= 4 && Mod97::RemainderIsOne(text);
 }
 
 } // namespace BkUtils

@@ -31,6 +31,9 @@ Path Fastest() noexcept;
 // texts longer than MaxShort take the scalar one whatever the path.
 bool RemainderIsOne(std::string_view text, Path path) noexcept;
 
+// The same by the fastest path (Fastest()).
+bool RemainderIsOne(std::string_view text) noexcept;
+
 // The remainder itself (0-96) of text rearranged as above, any length of 4
 // or more; -1 when a character is neither a digit nor a letter.
 int Remainder(std::string_view text) noexcept;
