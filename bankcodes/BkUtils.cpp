@@ -1,5 +1,6 @@
 #include "BkUtils.h"
 
+#include "CinSum.h"
 #include "Mod97.h"
 
 #include <cstdint>
@@ -10,59 +11,37 @@ namespace {
 
 constexpr int MaxBankCode = 99999;
 
-// What one byte adds to the CIN sum at an even position (2, 4 ... 22: the
-// table) and at an odd one (3, 5 ... 23: its own value). A byte that is not
-// allowed adds so much below zero that no valid rest can make the sum
-// positive again: the checks then cost one comparison at the end, not a
-// branch per character.
-constexpr int Refused = -1024;
+constexpr int Odd(int digit)
+{
+    return CinOddTable[static_cast<std::size_t>(digit)];
+}
 
-struct CinWeights {
-    std::array<std::int16_t, 256> even {};
-    std::array<std::int16_t, 256> odd {};
+// What a bank code adds to the CIN sum, by its first three digits and by its
+// last two: the ABI stands at positions 2-6, so its first, third and fifth
+// digits take the table; the CAB at 7-11, so its second and fourth do. Two
+// look-ups and one division each, instead of five divisions in a chain.
+struct CodeSums {
+    std::array<std::uint8_t, 1000> abiHigh {}, cabHigh {};
+    std::array<std::uint8_t, 100> abiLow {}, cabLow {};
 };
 
-constexpr CinWeights MakeCinWeights(bool capitalsAllowed)
+constexpr CodeSums MakeCodeSums()
 {
-    CinWeights w;
-    for (int b = 0; b < 256; ++b) {
-        const char c = static_cast<char>(b);
-        const bool allowed = IsDigit(c) || (capitalsAllowed && IsCapital(c));
-        const int v = CharValue(c);
-        w.even[static_cast<std::size_t>(b)]
-            = static_cast<std::int16_t>(allowed ? CinOddTable[static_cast<std::size_t>(v)] : Refused);
-        w.odd[static_cast<std::size_t>(b)] = static_cast<std::int16_t>(allowed ? v : Refused);
+    CodeSums t;
+    for (int h = 0; h < 1000; ++h) {
+        const int d0 = h / 100, d1 = h / 10 % 10, d2 = h % 10;
+        t.abiHigh[static_cast<std::size_t>(h)] = static_cast<std::uint8_t>(Odd(d0) + d1 + Odd(d2));
+        t.cabHigh[static_cast<std::size_t>(h)] = static_cast<std::uint8_t>(d0 + Odd(d1) + d2);
     }
-    return w;
+    for (int l = 0; l < 100; ++l) {
+        const int d3 = l / 10, d4 = l % 10;
+        t.abiLow[static_cast<std::size_t>(l)] = static_cast<std::uint8_t>(d3 + Odd(d4));
+        t.cabLow[static_cast<std::size_t>(l)] = static_cast<std::uint8_t>(Odd(d3) + d4);
+    }
+    return t;
 }
 
-constexpr CinWeights DigitWeights = MakeCinWeights(false);
-constexpr CinWeights AccountWeights = MakeCinWeights(true);
-
-constexpr std::size_t Byte(char c)
-{
-    return static_cast<unsigned char>(c);
-}
-
-// Sum over ABI and CAB (positions 2-11) given as ten characters; negative
-// when one of them is not a digit.
-int CodesSum(const char* codes)
-{
-    int sum = 0;
-    for (std::size_t i = 0; i < 10; i += 2)
-        sum += DigitWeights.even[Byte(codes[i])] + DigitWeights.odd[Byte(codes[i + 1])];
-    return sum;
-}
-
-// Sum over the account (positions 12-23); negative when one of its twelve
-// characters is neither a digit nor a capital.
-int AccountSum(const char* account)
-{
-    int sum = 0;
-    for (std::size_t i = 0; i < AccountLength; i += 2)
-        sum += AccountWeights.even[Byte(account[i])] + AccountWeights.odd[Byte(account[i + 1])];
-    return sum;
-}
+constexpr CodeSums Codes = MakeCodeSums();
 
 constexpr std::size_t Slot(char c0, char c1)
 {
@@ -96,17 +75,12 @@ std::string ComputeCIN(int abi, int cab, const std::string& account)
     // bounded on its own.
     if (abi < 0 || abi > MaxBankCode || cab < 0 || cab > MaxBankCode || account.size() != AccountLength)
         return {};
-
-    char codes[10];
-    for (int i = 4; i >= 0; --i) {
-        codes[i] = static_cast<char>('0' + abi % 10);
-        codes[i + 5] = static_cast<char>('0' + cab % 10);
-        abi /= 10;
-        cab /= 10;
-    }
-    const int sum = CodesSum(codes) + AccountSum(account.data());
-    if (sum < 0)
+    const int accountSum = CinSum::Account(account.data());
+    if (accountSum < 0)
         return {};
+    const auto a = static_cast<unsigned>(abi), c = static_cast<unsigned>(cab);
+    const int sum
+        = Codes.abiHigh[a / 100] + Codes.abiLow[a % 100] + Codes.cabHigh[c / 100] + Codes.cabLow[c % 100] + accountSum;
     return std::string(1, static_cast<char>('A' + sum % 26));
 }
 
@@ -114,13 +88,16 @@ char CinLetter(std::string_view body)
 {
     if (body.size() != BbanLength - 1)
         return '\0';
-    const int sum = CodesSum(body.data()) + AccountSum(body.data() + 10);
+    const int sum = CinSum::Body(body.data());
     return sum < 0 ? '\0' : static_cast<char>('A' + sum % 26);
 }
 
 bool CheckBBAN(const std::string& bban)
 {
-    return bban.size() == BbanLength && IsCapital(bban[0]) && CinLetter(std::string_view(bban).substr(1)) == bban[0];
+    if (bban.size() != BbanLength || !IsCapital(bban[0]))
+        return false;
+    const int sum = CinSum::Body(bban.data() + 1);
+    return sum >= 0 && 'A' + sum % 26 == bban[0];
 }
 
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn)

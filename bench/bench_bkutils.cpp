@@ -96,6 +96,19 @@ void BM_ComputeCIN(benchmark::State& state)
 }
 BENCHMARK(BM_ComputeCIN);
 
+// The texts copied anew in their shuffled order, so that they lie in memory
+// in the order they are read, as the lines of a list do; after the sort and
+// the shuffle each would sit at a random place in the heap, and the figures
+// would measure cache misses, not the checks.
+std::vector<std::string> InReadingOrder(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> copy;
+    copy.reserve(texts.size());
+    for (const std::string& t : texts)
+        copy.push_back(t);
+    return copy;
+}
+
 // 4,096 distinct IBANs of the registry's countries (of those of length 27
 // only, when asked), each with a random BBAN of its country's structure and
 // its check digits right (the CIN too for Italy and San Marino); one in
@@ -138,7 +151,7 @@ std::vector<std::string> RegistryMix(bool only27)
     std::sort(mix.begin(), mix.end());
     mix.erase(std::unique(mix.begin(), mix.end()), mix.end());
     std::shuffle(mix.begin(), mix.end(), random);
-    return mix;
+    return InReadingOrder(mix);
 }
 
 void RegistryOnMix(benchmark::State& state, const std::vector<std::string>& mix)
@@ -284,7 +297,7 @@ std::vector<std::string> BbanMix(std::size_t count = 4096)
     std::sort(mix.begin(), mix.end());
     mix.erase(std::unique(mix.begin(), mix.end()), mix.end());
     std::shuffle(mix.begin(), mix.end(), random);
-    return mix;
+    return InReadingOrder(mix);
 }
 
 void BM_CheckBBAN_Mix(benchmark::State& state)

@@ -1,4 +1,5 @@
 #include "BkUtils.h"
+#include "CinSum.h"
 #include "Mod97.h"
 #include "Textbook.h"
 
@@ -353,6 +354,72 @@ TEST(RemainderPath, VectorPathsAreThereWhenBuilt)
         EXPECT_EQ(Fastest(), Path::Scalar);
     }
 }
+
+// Every CIN sum path this build and processor run, on the same bodies:
+// random ones of digits and capitals, each with one character replaced in
+// turn by a byte that is allowed there or not (lower case, "@", "[", ":",
+// "/", bytes from 128 up, NUL). The sum itself is compared, so a wrong
+// weight shows even where it happens to give the same letter.
+class CinSumPath : public testing::TestWithParam<BkUtils::CinSum::Path> { };
+
+TEST_P(CinSumPath, GivesTheTextbookSum)
+{
+    using namespace BkUtils::CinSum;
+    if (!Runs(GetParam()))
+        GTEST_SKIP() << "this processor does not run the path";
+    static const int odd[26]
+        = {1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18, 20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23};
+    // The textbook sum of characters standing from BBAN position first on,
+    // -1 when one is not a digit, or (from position 12) a capital.
+    const auto textbook = [](const std::string& t, int first) {
+        int sum = 0;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const char c = t[i];
+            const int position = first + static_cast<int>(i);
+            const bool digit = c >= '0' && c <= '9';
+            if (!digit && !(position >= 12 && c >= 'A' && c <= 'Z'))
+                return -1;
+            const int v = digit ? c - '0' : c - 'A';
+            sum += position % 2 == 0 ? odd[v] : v;
+        }
+        return sum;
+    };
+    std::uint32_t seed = 20261218;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int checked = 0, refused = 0;
+    for (int k = 0; k < 200; ++k) {
+        std::string body;
+        for (int i = 0; i < 22; ++i)
+            body += i >= 10 && next() % 3 == 0 ? static_cast<char>('A' + next() % 26)
+                                               : static_cast<char>('0' + next() % 10);
+        std::vector<std::string> bodies = {body};
+        for (std::size_t at = 0; at < body.size(); ++at)
+            for (const char c : {'0', '9', 'A', 'Z', 'a', 'z', '@', '[', ':', '/', '\x80', '\xff', '\0'}) {
+                bodies.push_back(body);
+                bodies.back()[at] = c;
+            }
+        for (const std::string& b : bodies) {
+            const int expected = textbook(b, 2);
+            refused += expected < 0;
+            ASSERT_EQ(Body(b.data(), GetParam()), expected) << testing::PrintToString(b);
+            ASSERT_EQ(Account(b.data() + 10, GetParam()), textbook(b.substr(10), 12)) << testing::PrintToString(b);
+            ++checked;
+        }
+    }
+    // Both answers well represented.
+    EXPECT_GT(refused, checked / 5);
+    EXPECT_GT(checked - refused, checked / 5);
+}
+
+std::string CinPathName(const testing::TestParamInfo<BkUtils::CinSum::Path>& info)
+{
+    static const char* const names[] = {"Scalar", "Ssse3", "Avx2"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, CinSumPath,
+    testing::Values(BkUtils::CinSum::Path::Scalar, BkUtils::CinSum::Path::Ssse3, BkUtils::CinSum::Path::Avx2),
+    CinPathName);
 
 TEST(ItalianIban, ComposesTheExampleAndNothingForBadCoordinates)
 {
