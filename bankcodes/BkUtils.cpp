@@ -75,13 +75,15 @@ std::string ComputeCIN(int abi, int cab, const std::string& account)
     // bounded on its own.
     if (abi < 0 || abi > MaxBankCode || cab < 0 || cab > MaxBankCode || account.size() != AccountLength)
         return {};
+    // The codes' part first: the account's sum is a call the compiler cannot
+    // look into, and the codes' look-ups would otherwise wait for it.
+    const auto a = static_cast<unsigned>(abi), c = static_cast<unsigned>(cab);
+    const int codesSum
+        = Codes.abiHigh[a / 100] + Codes.abiLow[a % 100] + Codes.cabHigh[c / 100] + Codes.cabLow[c % 100];
     const int accountSum = CinSum::Account(account.data());
     if (accountSum < 0)
         return {};
-    const auto a = static_cast<unsigned>(abi), c = static_cast<unsigned>(cab);
-    const int sum
-        = Codes.abiHigh[a / 100] + Codes.abiLow[a % 100] + Codes.cabHigh[c / 100] + Codes.cabLow[c % 100] + accountSum;
-    return std::string(1, static_cast<char>('A' + sum % 26));
+    return std::string(1, static_cast<char>('A' + (codesSum + accountSum) % 26));
 }
 
 char CinLetter(std::string_view body)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) && !defined(RARERADA_NO_SIMD)
 #define RARERADA_SSE2 1
@@ -74,21 +75,6 @@ constexpr std::array<std::uint8_t, 256> ByteClass = [] {
     for (int b = 0; b < 256; ++b)
         t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(
             (IsDigit(static_cast<char>(b)) ? DigitBit : 0) | (IsCapital(static_cast<char>(b)) ? CapitalBit : 0));
-    return t;
-}();
-
-// The clean-up as two tables: each byte upper-cased, and whether it is a
-// blank that the electronic format leaves out.
-constexpr std::array<char, 256> Upped = [] {
-    std::array<char, 256> t {};
-    for (int b = 0; b < 256; ++b)
-        t[static_cast<std::size_t>(b)] = Upper(static_cast<char>(b));
-    return t;
-}();
-constexpr std::array<std::uint8_t, 256> Kept = [] {
-    std::array<std::uint8_t, 256> t {};
-    for (int b = 0; b < 256; ++b)
-        t[static_cast<std::size_t>(b)] = IsBlank(static_cast<char>(b)) ? 0 : 1;
     return t;
 }();
 
@@ -185,26 +171,53 @@ bool CleanWithoutBlanks(std::string_view text, char* e)
     return true;
 }
 
+// Whether a text of 16 to 32 bytes is its own electronic format (no blank,
+// no lower case): it is then judged where it stands, without a copy, whose
+// stores the next loads would wait for.
+bool AlreadyElectronic(std::string_view text)
+{
+    const auto changes = [](__m128i x) {
+        const __m128i blank
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))),
+                _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xA0))));
+        const __m128i lower
+            = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
+        return _mm_or_si128(blank, lower);
+    };
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + text.size() - 16));
+    return _mm_movemask_epi8(_mm_or_si128(changes(head), changes(tail))) == 0;
+}
+
+// The class test of sixteen bytes of e from at, against the masks there: a
+// bit for each byte whose class they do not allow.
+inline unsigned ChunkMisfits(const char* e, std::size_t at, const Masks& masks)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + at));
+    const auto between = [&](char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
+            _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    const __m128i kind = _mm_or_si128(_mm_and_si128(between('0', '9'), _mm_set1_epi8(DigitBit)),
+        _mm_and_si128(between('A', 'Z'), _mm_set1_epi8(CapitalBit)));
+    const __m128i allowed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks.at.data() + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(kind, allowed), _mm_setzero_si128())));
+}
+
+// The misfits of an electronic text of 16 to 32 bytes where it stands, by
+// two loads within it: the first sixteen and the last sixteen, which overlap
+// for a text shorter than 32 and then agree on what they share.
+unsigned MisfitsInPlace(const char* e, std::size_t n, const Masks& masks)
+{
+    return ChunkMisfits(e, 0, masks) | (ChunkMisfits(e, n - 16, masks) << (n - 16));
+}
+
 // The positions (bit i for position i + 1) of the first 32 bytes of e,
 // which holds n of them, whose class the masks do not allow.
 unsigned Misfits(const char* e, std::size_t n, const Masks& masks)
 {
-    const auto chunk = [&](std::size_t at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + at));
-        const auto between = [&](char low, char high) {
-            return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
-                _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
-        };
-        const __m128i kind = _mm_or_si128(_mm_and_si128(between('0', '9'), _mm_set1_epi8(DigitBit)),
-            _mm_and_si128(between('A', 'Z'), _mm_set1_epi8(CapitalBit)));
-        const __m128i allowed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks.at.data() + at));
-        const __m128i misfit = _mm_cmpeq_epi8(_mm_and_si128(kind, allowed), _mm_setzero_si128());
-        const __m128i lane = _mm_add_epi8(
-            _mm_set_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), _mm_set1_epi8(static_cast<char>(at)));
-        const __m128i inText = _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(n)));
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(misfit, inText)));
-    };
-    return chunk(0) | (chunk(16) << 16);
+    const unsigned all = ChunkMisfits(e, 0, masks) | (ChunkMisfits(e, 16, masks) << 16);
+    return n >= 32 ? all : all & ((1u << n) - 1);
 }
 
 #endif
@@ -230,23 +243,35 @@ const Iso3166Country* FindIso3166(std::string_view code) noexcept
 IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
 {
     IbanVerdict v;
-    // The electronic format goes into a buffer of the longest IBAN; past
-    // that, characters are only counted, since no country can take them.
-    // Every byte is written (a blank to the slot the next byte takes again),
-    // so the loop has no branch on what the text holds.
-    // Zeroed, for the vector class test, which reads 32 bytes of it.
-    char e[MaxIbanLength + 1] = {};
+    // The electronic format is the text itself when it needs no clean-up
+    // (almost always), or goes into a buffer of the longest IBAN; past that,
+    // characters are only counted, since no country can take them. The
+    // buffer is zeroed for the vector class test, which reads 32 bytes of it.
+    char buffer[MaxIbanLength + 1];
+    const char* e = buffer;
     std::size_t n = 0;
+    [[maybe_unused]] bool inPlace = false;
 #ifdef RARERADA_SSE2
-    if (text.size() >= 16 && text.size() <= 32 && CleanWithoutBlanks(text, e)) {
+    const bool vectorLength = text.size() >= 16 && text.size() <= 32;
+    if (vectorLength && AlreadyElectronic(text)) {
+        e = text.data();
+        n = text.size();
+        inPlace = true;
+    } else if (vectorLength && (std::memset(buffer, 0, sizeof buffer), CleanWithoutBlanks(text, buffer))) {
         n = text.size();
     } else
 #endif
     {
+        // A branch on each blank, which the regular groups of the print
+        // format let the predictor learn, rather than a store whose place
+        // waits on the look-up of the byte before.
+        std::memset(buffer, 0, sizeof buffer);
         for (const char c : text) {
-            const auto b = static_cast<unsigned char>(c);
-            e[n < MaxIbanLength ? n : MaxIbanLength] = Upped[b];
-            n += Kept[b];
+            if (IsBlank(c))
+                continue;
+            if (n < MaxIbanLength)
+                buffer[n] = Upper(c);
+            ++n;
         }
     }
     v.length = n;
@@ -270,7 +295,9 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
     const Masks& masks = IbanMasks[row];
     unsigned misfits = 0;
 #ifdef RARERADA_SSE2
-    if (n <= 32)
+    if (inPlace)
+        misfits = MisfitsInPlace(e, n, masks);
+    else if (n <= 32)
         misfits = Misfits(e, n, masks);
     else
 #endif

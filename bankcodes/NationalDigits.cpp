@@ -2,6 +2,7 @@
 
 #include "BkUtils.h"
 
+#include <array>
 #include <cstdint>
 
 // Each rule below was confirmed on at least two real IBANs published by
@@ -36,13 +37,20 @@ template <std::size_t N> constexpr int Weighted(std::string_view digits, const i
     return sum;
 }
 
-// The remainder of a string of digits divided by 97, however long.
+// The remainder of a string of digits divided by 97, however long: eight
+// digits a division, not one.
 constexpr int Mod97(std::string_view digits)
 {
-    int r = 0;
-    for (const char c : digits)
-        r = (r * 10 + Digit(c)) % 97;
-    return r;
+    std::uint64_t r = 0;
+    while (!digits.empty()) {
+        const std::size_t k = digits.size() < 8 ? digits.size() : 8;
+        std::uint64_t scale = 1;
+        for (std::size_t i = 0; i < k; ++i)
+            scale *= 10;
+        r = (r * scale + Number(digits.substr(0, k))) % 97;
+        digits.remove_prefix(k);
+    }
+    return static_cast<int>(r);
 }
 
 constexpr bool AllDigits(std::string_view text)
@@ -219,52 +227,56 @@ bool Cin(std::string_view b, char& cin)
     return false;
 }
 
-constexpr int Key(std::string_view code)
+using Rule = bool (*)(std::string_view bban, char& cin);
+
+template <bool (*Check)(std::string_view)> bool Plain(std::string_view bban, char&)
 {
-    return code[0] * 256 + code[1];
+    return Check(bban);
 }
+
+bool NoRule(std::string_view, char&)
+{
+    return true;
+}
+
+constexpr std::size_t Slot(std::string_view code)
+{
+    return static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'));
+}
+
+// Each country's rule by its code: one indirect call on every line, where a
+// switch over the codes would be a chain of compares, mispredicted on a
+// list of many countries.
+constexpr std::array<Rule, 26 * 26> Rules = [] {
+    std::array<Rule, 26 * 26> r {};
+    for (Rule& rule : r)
+        rule = NoRule;
+    const auto set = [&](std::string_view code, Rule rule) { r[Slot(code)] = rule; };
+    set("IT", Cin);
+    set("SM", Cin);
+    set("BE", Plain<Belgium>);
+    set("FR", Plain<CleRib>);
+    set("MC", Plain<CleRib>);
+    set("ES", Plain<Spain>);
+    set("PT", Plain<Portugal>);
+    set("NO", Plain<Norway>);
+    set("FI", Plain<Finland>);
+    set("EE", Plain<Estonia>);
+    for (const std::string_view code : {"SI", "ME", "RS", "MK", "BA"})
+        set(code, Plain<Mod97Bban>);
+    set("HR", Plain<Croatia>);
+    set("PL", Plain<Poland>);
+    set("CZ", Plain<CzechSlovak>);
+    set("SK", Plain<CzechSlovak>);
+    set("HU", Plain<Hungary>);
+    return r;
+}();
 
 } // namespace
 
 bool NationalDigitsHold(const IbanCountry& country, std::string_view bban, char& cin) noexcept
 {
-    switch (Key(country.code)) {
-    case Key("IT"):
-    case Key("SM"):
-        return Cin(bban, cin);
-    case Key("BE"):
-        return Belgium(bban);
-    case Key("FR"):
-    case Key("MC"):
-        return CleRib(bban);
-    case Key("ES"):
-        return Spain(bban);
-    case Key("PT"):
-        return Portugal(bban);
-    case Key("NO"):
-        return Norway(bban);
-    case Key("FI"):
-        return Finland(bban);
-    case Key("EE"):
-        return Estonia(bban);
-    case Key("SI"):
-    case Key("ME"):
-    case Key("RS"):
-    case Key("MK"):
-    case Key("BA"):
-        return Mod97Bban(bban);
-    case Key("HR"):
-        return Croatia(bban);
-    case Key("PL"):
-        return Poland(bban);
-    case Key("CZ"):
-    case Key("SK"):
-        return CzechSlovak(bban);
-    case Key("HU"):
-        return Hungary(bban);
-    default:
-        return true;
-    }
+    return Rules[Slot(country.code)](bban, cin);
 }
 
 } // namespace BkUtils
