@@ -104,6 +104,11 @@ bool CheckBBAN(const std::string& bban)
 
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn)
 {
+    return CheckIbanText(iban, warn);
+}
+
+bool CheckIbanText(std::string_view iban, const std::function<void(const std::string&)>& warn)
+{
     const std::size_t n = iban.size();
     if (n < 4) {
         // No table country has a length below 4.

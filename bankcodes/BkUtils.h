@@ -120,6 +120,9 @@ bool CheckBBAN(const std::string& bban);
 // IbanLengthTable has both the text's first two characters and its length.
 // warn may be empty; the result never depends on it.
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn);
+// The same for text wherever it lies, for callers that hold a view of it
+// (a line of a list) and would otherwise copy it into a string first.
+bool CheckIbanText(std::string_view iban, const std::function<void(const std::string&)>& warn);
 
 // The Italian IBAN of ABI, CAB and account: "IT", its two check digits, the
 // CIN and the 23-character BBAN, with ABI and CAB written with five digits.

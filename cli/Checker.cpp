@@ -214,28 +214,36 @@ void Checker::JudgeRecord(std::string_view line, std::uint64_t number, bool cut)
         return;
     }
     const Bytes::Kinds kinds = Bytes::Scan(field);
-    AsTyped(field, m_text, kinds.ascii);
+    // Pure ASCII is judged where it lies; anything else as the window's
+    // fields would pass it on.
+    std::string_view text = field;
+    if (!kinds.ascii) {
+        AsTyped(field, m_text, false);
+        text = m_text;
+    }
     switch (m_options.mode) {
     case Mode::Iban:
         if (m_options.asWindow)
-            m_judge.Iban(m_text, m_verdict);
+            m_judge.Iban(text, m_verdict);
         else
-            m_judge.RegistryIban(m_text, m_verdict);
+            m_judge.RegistryIban(text, m_verdict);
         break;
     case Mode::Print:
-        m_judge.RegistryIban(m_text, m_verdict);
+        m_judge.RegistryIban(text, m_verdict);
         if (m_verdict.correct) {
             // A correct IBAN is digits and capitals only: nothing to escape.
-            m_shownText = BkUtils::PrintFormat(m_text);
+            m_shownText = BkUtils::PrintFormat(text);
             Emit(m_shownText, true, line, number);
             return;
         }
         break;
     case Mode::Bic:
-        m_judge.Bic(m_text, m_verdict);
+        m_judge.Bic(text, m_verdict);
         break;
     case Mode::Bban:
     case Mode::Cin:
+        if (kinds.ascii)
+            m_text.assign(field);
         m_judge.Bban(m_text, m_verdict);
         break;
     }
@@ -252,16 +260,12 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
 void Checker::Emit(std::string_view shown, bool plain, std::string_view line, std::uint64_t number)
 {
     ++m_totals.lines;
-    if (m_verdict.correct)
-        ++m_totals.correct;
-    else
-        ++m_totals.wrong;
-    if (m_verdict.warned)
-        ++m_totals.warned;
+    m_totals.correct += m_verdict.correct;
+    m_totals.wrong += !m_verdict.correct;
+    m_totals.warned += m_verdict.warned;
     if (m_options.onlyErrors && m_verdict.correct)
         return;
 
-    m_out.Put(m_label);
     if (number == m_number + 1) {
         std::size_t i = m_numberText.size();
         while (i > 0 && m_numberText[i - 1] == '9')
@@ -274,10 +278,33 @@ void Checker::Emit(std::string_view shown, bool plain, std::string_view line, st
         m_numberText = std::to_string(number);
     }
     m_number = number;
+
+    const std::string_view verdict
+        = m_verdict.correct ? std::string_view("\tcorretto\t") : std::string_view("\terrato\t");
+    if (plain && m_options.shown.empty() && m_options.mode != Mode::Cin && !m_options.compose) {
+        // Almost every line of a list: nothing to escape and nothing beside
+        // the note, so the line's length is known before it is written.
+        const std::string_view note = m_verdict.note;
+        char* to
+            = m_out.Reserve(m_label.size() + m_numberText.size() + 1 + shown.size() + verdict.size() + note.size() + 1);
+        if (!to)
+            return;
+        to = Output::Copy(to, m_label);
+        to = Output::Copy(to, m_numberText);
+        *to++ = '\t';
+        to = Output::Copy(to, shown);
+        to = Output::Copy(to, verdict);
+        to = Output::Copy(to, note);
+        *to++ = '\n';
+        m_out.EndLineAt(to);
+        return;
+    }
+
+    m_out.Put(m_label);
     m_out.Put(m_numberText);
     m_out.Put('\t');
     m_out.PutEscaped(shown, plain);
-    m_out.Put(m_verdict.correct ? std::string_view("\tcorretto") : std::string_view("\terrato"));
+    m_out.Put(verdict.substr(0, verdict.size() - 1));
     for (const int n : m_options.shown) {
         m_out.Put('\t');
         std::string_view value;

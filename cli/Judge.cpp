@@ -28,7 +28,7 @@ void AddNumber(std::string& note, std::size_t n)
 }
 
 // Adds to note why CheckIBAN refused text: the first rule it breaks.
-void AddIbanReason(const std::string& text, std::string_view empty, std::string& note)
+void AddIbanReason(std::string_view text, std::string_view empty, std::string& note)
 {
     if (text.empty())
         return AddNote(note, empty);
@@ -301,10 +301,10 @@ Judge::Judge()
 {
 }
 
-void Judge::Iban(const std::string& text, Verdict& verdict)
+void Judge::Iban(std::string_view text, Verdict& verdict)
 {
     m_warned = false;
-    verdict.correct = BkUtils::CheckIBAN(text, m_warn);
+    verdict.correct = BkUtils::CheckIbanText(text, m_warn);
     verdict.warned = m_warned;
     verdict.note.clear();
     if (verdict.warned)

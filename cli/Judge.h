@@ -30,7 +30,7 @@ public:
     Judge& operator=(const Judge&) = delete;
 
     // As "Test IBAN": CheckIBAN's warning, then its verdict.
-    void Iban(const std::string& text, Verdict& verdict);
+    void Iban(std::string_view text, Verdict& verdict);
     // Against the IBAN registry: structure, check digits and national check
     // digits, blanks and lower case accepted. A correct IBAN's note is its
     // country's name.

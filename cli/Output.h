@@ -26,10 +26,14 @@ public:
     // times for each of millions of lines.
     void Put(std::string_view text)
     {
-        const std::size_t n = text.size();
-        if (n > Room() && !MakeRoom(n))
+        if (text.size() > Room() && !MakeRoom(text.size()))
             return;
-        char* to = m_data.get() + m_used;
+        m_used = static_cast<std::size_t>(Copy(m_data.get() + m_used, text) - m_data.get());
+    }
+    // text copied to to, which has room for it; gives the byte after it.
+    static char* Copy(char* to, std::string_view text)
+    {
+        const std::size_t n = text.size();
         // Most pieces are short (a field, a verdict, a country, an IBAN): two
         // fixed copies that overlap, instead of a call that sizes the copy itself.
         if (n >= 8 && n <= 16) {
@@ -48,7 +52,23 @@ public:
         } else if (n > 32) {
             std::memcpy(to, text.data(), n);
         }
-        m_used += n;
+        return to + n;
+    }
+    // A whole line written in place: Reserve gives room for size bytes (or
+    // nullptr after a write error), the caller writes them, line end
+    // included, and EndLineAt takes the byte after the last one written.
+    // One room check for the line instead of one for each piece.
+    char* Reserve(std::size_t size)
+    {
+        if (size > Room() && !MakeRoom(size))
+            return nullptr;
+        return m_data.get() + m_used;
+    }
+    void EndLineAt(const char* end)
+    {
+        m_used = static_cast<std::size_t>(end - m_data.get());
+        if (m_lineByLine || m_used >= FlushAt)
+            Flush();
     }
     void Put(char c)
     {
