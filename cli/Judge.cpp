@@ -42,13 +42,10 @@ void AddIbanReason(std::string_view text, std::string_view empty, std::string& n
         return AddNote(note, "non comincia con la sigla di un paese");
     if (!IsDigit(text[2]) || !IsDigit(text[3]))
         return AddNote(note, "le cifre di controllo non sono cifre");
-    for (std::size_t i = 4; i < text.size(); ++i) {
-        const char c = Upper(text[i]);
-        if (!IsDigit(c) && !IsCapital(c)) {
-            AddNote(note, c == ' ' ? "spazio alla posizione " : "carattere non ammesso alla posizione ");
-            AddNumber(note, i + 1);
-            return;
-        }
+    if (const std::size_t i = Bytes::FirstNotAlphanumeric(text, 4); i < text.size()) {
+        AddNote(note, text[i] == ' ' ? "spazio alla posizione " : "carattere non ammesso alla posizione ");
+        AddNumber(note, i + 1);
+        return;
     }
     const int check = (text[2] - '0') * 10 + (text[3] - '0');
     if (check < 2 || check > 98)

@@ -1,5 +1,6 @@
 // The pieces of rarerada-check that carry risk, one by one: records and their
 // line numbers, CSV fields, escapes, messages and the command line.
+#include "Bytes.h"
 #include "Fields.h"
 #include "Messages.h"
 #include "Options.h"
@@ -214,6 +215,39 @@ TEST(Escapes, KeepEveryOutputLineToItsFields)
     std::string out;
     AppendEscaped(out, std::string("a\tb\\c\nd\x7f\x01\xC3\xA0", 11));
     EXPECT_EQ(out, "a\\tb\\\\c\\x0ad\\x7f\\x01\xC3\xA0");
+}
+
+// The first byte that is no digit or letter, against the obvious loop, for
+// every length across the sixteen-byte steps and every place of one misfit,
+// each byte value in turn.
+TEST(Bytes, FirstNotAlphanumericFindsTheFirstMisfit)
+{
+    const auto obvious = [](std::string_view t, std::size_t at) {
+        for (; at < t.size(); ++at) {
+            const char c = t[at];
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+                return at;
+        }
+        return t.size();
+    };
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += "0aZ9zA5m"[i % 8];
+        ASSERT_EQ(Bytes::FirstNotAlphanumeric(text, 0), length);
+        for (std::size_t at = 0; at < length; ++at) {
+            for (int b = 0; b < 256; ++b) {
+                std::string t = text;
+                t[at] = static_cast<char>(b);
+                for (const std::size_t from : {std::size_t {0}, std::size_t {4}}) {
+                    if (from > length)
+                        continue;
+                    ASSERT_EQ(Bytes::FirstNotAlphanumeric(t, from), obvious(t, from))
+                        << "length " << length << ", byte " << b << " at " << at;
+                }
+            }
+        }
+    }
 }
 
 TEST(Messages, SayWhatWentWrongInItalian)
