@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,16 +286,22 @@ void Checker::Emit(std::string_view shown, bool plain, std::string_view line, st
         // Almost every line of a list: nothing to escape and nothing beside
         // the note, so the line's length is known before it is written.
         const std::string_view note = m_verdict.note;
-        char* to
-            = m_out.Reserve(m_label.size() + m_numberText.size() + 1 + shown.size() + verdict.size() + note.size() + 1);
+        // The verdict is copied as sixteen fixed bytes, of which the line
+        // keeps its own: no branch on its length.
+        static constexpr char Verdicts[2][16] = {"\terrato\t", "\tcorretto\t"};
+        char* to = m_out.Reserve(
+            m_label.size() + m_numberText.size() + 1 + shown.size() + sizeof Verdicts[0] + note.size() + 1);
         if (!to)
             return;
-        to = Output::Copy(to, m_label);
+        if (!m_label.empty())
+            to = Output::Copy(to, m_label);
         to = Output::Copy(to, m_numberText);
         *to++ = '\t';
         to = Output::Copy(to, shown);
-        to = Output::Copy(to, verdict);
-        to = Output::Copy(to, note);
+        std::memcpy(to, Verdicts[m_verdict.correct], sizeof Verdicts[0]);
+        to += verdict.size();
+        if (!note.empty())
+            to = Output::Copy(to, note);
         *to++ = '\n';
         m_out.EndLineAt(to);
         return;

@@ -315,11 +315,15 @@ void Judge::RegistryIban(std::string_view text, Verdict& verdict)
     const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(text);
     verdict.correct = v.Correct();
     verdict.warned = false;
-    verdict.note.clear();
-    if (verdict.correct)
-        verdict.note = v.country->name;
-    else
+    if (verdict.correct) {
+        // Most lines of a list name the country of the line before: the note
+        // is only compared then, not written again.
+        if (std::string_view(verdict.note) != v.country->name)
+            verdict.note.assign(v.country->name);
+    } else {
+        verdict.note.clear();
         AddRegistryReason(v, m_empty, verdict.note);
+    }
 }
 
 void Judge::Bic(std::string_view text, Verdict& verdict)
