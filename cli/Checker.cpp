@@ -174,46 +174,57 @@ void Checker::CheckHeader(std::string_view line, const std::string& name)
         name.c_str(), shown.c_str());
 }
 
+void Checker::RefuseCut(std::string_view line, std::uint64_t number)
+{
+    // Its beginning, to find it by; the rest was never kept, nor its fields
+    // for --mostra, which stay empty.
+    m_shownText.assign(line.substr(0, 40));
+    m_shownText += "…";
+    Refuse(m_shownText, std::string_view(), number, "riga troppo lunga (oltre 64 KiB)");
+}
+
+void Checker::JudgeCoordinates(std::string_view line, std::uint64_t number)
+{
+    if (line.empty()) {
+        Refuse(line, line, number, "riga vuota");
+        return;
+    }
+    std::string_view abi, cab, account;
+    const int first = FirstColumn();
+    const bool complete = Field(line, first, m_abi, abi) && Field(line, first + 1, m_cab, cab)
+        && Field(line, first + 2, m_scratch, account);
+    if (!complete) {
+        Refuse(line, line, number, "servono ABI, CAB e conto");
+        return;
+    }
+    m_shownText.assign(abi);
+    m_shownText += ' ';
+    m_shownText.append(cab);
+    m_shownText += ' ';
+    m_shownText.append(account);
+    AsTyped(account, m_text);
+    m_judge.Cin(abi, cab, m_text, m_options.compose, m_verdict);
+    Emit(m_shownText, Bytes::Scan(m_shownText).plain, line, number);
+}
+
+void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
+{
+    Refuse(line, line, number, "la riga non ha il campo " + std::to_string(m_options.column));
+}
+
 void Checker::JudgeRecord(std::string_view line, std::uint64_t number, bool cut)
 {
-    if (cut) {
-        // Its beginning, to find it by; the rest was never kept, nor its
-        // fields for --mostra, which stay empty.
-        m_shownText.assign(line.substr(0, 40));
-        m_shownText += "…";
-        Refuse(m_shownText, std::string_view(), number, "riga troppo lunga (oltre 64 KiB)");
-        return;
-    }
+    // The rare cases in functions of their own, so that the common one has
+    // few registers to save.
+    if (cut)
+        return RefuseCut(line, number);
     m_judge.SetEmptyReason(line.empty() ? "riga vuota" : "campo vuoto");
-    if (m_options.mode == Mode::Cin) {
-        if (line.empty()) {
-            Refuse(line, line, number, "riga vuota");
-            return;
-        }
-        std::string_view abi, cab, account;
-        const int first = FirstColumn();
-        const bool complete = Field(line, first, m_abi, abi) && Field(line, first + 1, m_cab, cab)
-            && Field(line, first + 2, m_scratch, account);
-        if (!complete) {
-            Refuse(line, line, number, "servono ABI, CAB e conto");
-            return;
-        }
-        m_shownText.assign(abi);
-        m_shownText += ' ';
-        m_shownText.append(cab);
-        m_shownText += ' ';
-        m_shownText.append(account);
-        AsTyped(account, m_text);
-        m_judge.Cin(abi, cab, m_text, m_options.compose, m_verdict);
-        Emit(m_shownText, Bytes::Scan(m_shownText).plain, line, number);
-        return;
-    }
+    if (m_options.mode == Mode::Cin)
+        return JudgeCoordinates(line, number);
 
     std::string_view field;
-    if (!ChosenField(line, m_scratch, field)) {
-        Refuse(line, line, number, "la riga non ha il campo " + std::to_string(m_options.column));
-        return;
-    }
+    if (!ChosenField(line, m_scratch, field))
+        return RefuseMissingField(line, number);
     const Bytes::Kinds kinds = Bytes::Scan(field);
     // Pure ASCII is judged where it lies; anything else as the window's
     // fields would pass it on.
@@ -280,33 +291,37 @@ void Checker::Emit(std::string_view shown, bool plain, std::string_view line, st
     }
     m_number = number;
 
+    if (!(plain && m_options.shown.empty() && m_options.mode != Mode::Cin && !m_options.compose))
+        return EmitFields(shown, plain, line);
+
+    // Almost every line of a list: nothing to escape and nothing beside the
+    // note, so the line's length is known before it is written. The verdict
+    // is copied as sixteen fixed bytes, of which the line keeps its own: no
+    // branch on its length.
+    static constexpr char Verdicts[2][16] = {"\terrato\t", "\tcorretto\t"};
+    static constexpr std::size_t VerdictLength[2] = {sizeof "\terrato\t" - 1, sizeof "\tcorretto\t" - 1};
+    const std::string_view note = m_verdict.note;
+    char* to
+        = m_out.Reserve(m_label.size() + m_numberText.size() + 1 + shown.size() + sizeof Verdicts[0] + note.size() + 1);
+    if (!to)
+        return;
+    if (!m_label.empty())
+        to = Output::Copy(to, m_label);
+    to = Output::Copy(to, m_numberText);
+    *to++ = '\t';
+    to = Output::Copy(to, shown);
+    std::memcpy(to, Verdicts[m_verdict.correct], sizeof Verdicts[0]);
+    to += VerdictLength[m_verdict.correct];
+    if (!note.empty())
+        to = Output::Copy(to, note);
+    *to++ = '\n';
+    m_out.EndLineAt(to);
+}
+
+void Checker::EmitFields(std::string_view shown, bool plain, std::string_view line)
+{
     const std::string_view verdict
         = m_verdict.correct ? std::string_view("\tcorretto\t") : std::string_view("\terrato\t");
-    if (plain && m_options.shown.empty() && m_options.mode != Mode::Cin && !m_options.compose) {
-        // Almost every line of a list: nothing to escape and nothing beside
-        // the note, so the line's length is known before it is written.
-        const std::string_view note = m_verdict.note;
-        // The verdict is copied as sixteen fixed bytes, of which the line
-        // keeps its own: no branch on its length.
-        static constexpr char Verdicts[2][16] = {"\terrato\t", "\tcorretto\t"};
-        char* to = m_out.Reserve(
-            m_label.size() + m_numberText.size() + 1 + shown.size() + sizeof Verdicts[0] + note.size() + 1);
-        if (!to)
-            return;
-        if (!m_label.empty())
-            to = Output::Copy(to, m_label);
-        to = Output::Copy(to, m_numberText);
-        *to++ = '\t';
-        to = Output::Copy(to, shown);
-        std::memcpy(to, Verdicts[m_verdict.correct], sizeof Verdicts[0]);
-        to += verdict.size();
-        if (!note.empty())
-            to = Output::Copy(to, note);
-        *to++ = '\n';
-        m_out.EndLineAt(to);
-        return;
-    }
-
     m_out.Put(m_label);
     m_out.Put(m_numberText);
     m_out.Put('\t');

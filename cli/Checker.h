@@ -45,6 +45,12 @@ private:
     // The column of the judged field, or of the ABI for cin: 1 unless --column says.
     int FirstColumn() const { return m_options.column > 0 ? m_options.column : 1; }
     void Emit(std::string_view shown, bool plain, std::string_view line, std::uint64_t number);
+    // The rare cases of JudgeRecord and Emit, out of line.
+    [[gnu::noinline]] void RefuseCut(std::string_view line, std::uint64_t number);
+    [[gnu::noinline]] void JudgeCoordinates(std::string_view line, std::uint64_t number);
+    [[gnu::noinline]] void RefuseMissingField(std::string_view line, std::uint64_t number);
+    // The line with escapes, --mostra fields, a CIN or an IBAN beside the note.
+    [[gnu::noinline]] void EmitFields(std::string_view shown, bool plain, std::string_view line);
 
     const Options& m_options;
     Output& m_out;
