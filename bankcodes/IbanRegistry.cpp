@@ -11,6 +11,11 @@
 #define RARERADA_SSE2 1
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(RARERADA_SSE2)
+#define RARERADA_AVX2 1
+#include "Mod97.h"
+#include "TextVector.h"
+#endif
 
 namespace BkUtils {
 namespace {
@@ -222,6 +227,84 @@ unsigned Misfits(const char* e, std::size_t n, const Masks& masks)
 
 #endif
 
+#ifdef RARERADA_AVX2
+
+bool UseAvx2()
+{
+    static const bool use = Mod97::Runs(Mod97::Path::Avx2);
+    return use;
+}
+
+// All ones where x - from, unsigned, is below count.
+__attribute__((target("avx2"))) inline __m256i Below(__m256i x, char from, int count)
+{
+    const __m256i d = _mm256_sub_epi8(x, _mm256_set1_epi8(from));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(static_cast<char>(count - 1))), d);
+}
+
+// For a text of 16 to 32 bytes: false when it needs clean-up (a blank or
+// lower case); else true, with misfits the positions (bit i for position
+// i + 1) whose class allowed does not allow. One vector for the whole text,
+// where the SSE2 path takes two passes of two.
+__attribute__((target("avx2"))) bool InPlaceAvx2(std::string_view text, const Masks& masks, unsigned& misfits)
+{
+    const __m256i x = TextVector::Load(text);
+    const __m256i past = TextVector::PastText(text.size());
+    const __m256i blank = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t'))),
+        _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(0xA0))));
+    const __m256i changes = _mm256_andnot_si256(past, _mm256_or_si256(blank, Below(x, 'a', 26)));
+    if (!_mm256_testz_si256(changes, changes))
+        return false;
+    const __m256i kind = _mm256_or_si256(_mm256_and_si256(Below(x, '0', 10), _mm256_set1_epi8(DigitBit)),
+        _mm256_and_si256(Below(x, 'A', 26), _mm256_set1_epi8(CapitalBit)));
+    const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
+    const __m256i misfit = _mm256_cmpeq_epi8(_mm256_and_si256(kind, allowed), _mm256_setzero_si256());
+    misfits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(past, misfit)));
+    return true;
+}
+
+#endif
+
+// The checks from the class test on, of e, the electronic format (n bytes)
+// of an IBAN of country's length; misfits: nonzero when the class test found
+// a position whose class does not fit.
+IbanVerdict Judged(const char* e, std::size_t n, const IbanCountry& country, const Masks& masks, unsigned misfits)
+{
+    IbanVerdict v;
+    v.length = n;
+    v.code[0] = e[0];
+    v.code[1] = e[1];
+    v.country = &country;
+    if (misfits) {
+        // Rare: find where, and what was wanted there.
+        std::size_t i = 2;
+        while ((ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) != 0)
+            ++i;
+        v.fault = IbanFault::Class;
+        v.position = i + 1;
+        v.expected = ClassOf(masks.at[i]);
+        return v;
+    }
+    const int check = (e[2] - '0') * 10 + (e[3] - '0');
+    if (check < 2 || check > 98) {
+        v.fault = IbanFault::CheckDigitRange;
+        return v;
+    }
+    if (!IbanRemainderIsOne(std::string_view(e, n))) {
+        v.fault = IbanFault::CheckDigits;
+        return v;
+    }
+    if (!NationalDigitsHold(country, std::string_view(e + 4, n - 4), v.cin))
+        v.fault = IbanFault::NationalDigits;
+    return v;
+}
+
+const Masks& MasksOf(const IbanCountry& country)
+{
+    return IbanMasks[static_cast<std::size_t>(&country - IbanRegistryTable.data())];
+}
+
 } // namespace
 
 const IbanCountry* FindIbanCountry(std::string_view code) noexcept
@@ -242,6 +325,16 @@ const Iso3166Country* FindIso3166(std::string_view code) noexcept
 
 IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
 {
+#ifdef RARERADA_AVX2
+    // Almost every line of a list: the country and length read from the text
+    // as it stands, then clean-up and classes tested in one vector.
+    if (text.size() - 16 <= 32 - 16 && UseAvx2()) {
+        const IbanCountry* country = FindIbanCountry(text.substr(0, 2));
+        unsigned misfits = 0;
+        if (country && country->length == text.size() && InPlaceAvx2(text, MasksOf(*country), misfits))
+            return Judged(text.data(), text.size(), *country, MasksOf(*country), misfits);
+    }
+#endif
     IbanVerdict v;
     // The electronic format is the text itself when it needs no clean-up
     // (almost always), or goes into a buffer of the longest IBAN; past that,
@@ -291,8 +384,7 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
         v.fault = IbanFault::Length;
         return v;
     }
-    const std::size_t row = static_cast<std::size_t>(country - IbanRegistryTable.data());
-    const Masks& masks = IbanMasks[row];
+    const Masks& masks = MasksOf(*country);
     unsigned misfits = 0;
 #ifdef RARERADA_SSE2
     if (inPlace)
@@ -303,28 +395,7 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
 #endif
         for (std::size_t i = 2; i < n; ++i)
             misfits |= (ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) == 0;
-    if (misfits) {
-        // Rare: find where, and what was wanted there.
-        std::size_t i = 2;
-        while ((ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) != 0)
-            ++i;
-        v.fault = IbanFault::Class;
-        v.position = i + 1;
-        v.expected = ClassOf(masks.at[i]);
-        return v;
-    }
-    const int check = (e[2] - '0') * 10 + (e[3] - '0');
-    if (check < 2 || check > 98) {
-        v.fault = IbanFault::CheckDigitRange;
-        return v;
-    }
-    if (!IbanRemainderIsOne(std::string_view(e, n))) {
-        v.fault = IbanFault::CheckDigits;
-        return v;
-    }
-    if (!NationalDigitsHold(*country, std::string_view(e + 4, n - 4), v.cin))
-        v.fault = IbanFault::NationalDigits;
-    return v;
+    return Judged(e, n, *country, masks, misfits);
 }
 
 std::string ElectronicFormat(std::string_view text)

@@ -7,7 +7,7 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(RARERADA_NO_SIMD)
 #define RARERADA_X86_SIMD 1
-#include <immintrin.h>
+#include "TextVector.h"
 #endif
 
 // The remainder as a sum of place values: each character's value times 10
@@ -284,30 +284,14 @@ __attribute__((target("avx2"))) bool Avx2(std::string_view text)
 }
 
 // Texts of 16 to 32 characters, the length of almost every IBAN, straight
-// from two loads that stay within the text: no copy into a buffer, whose
-// byte-wise stores the vector loads would wait for. The text stays in its own
-// order; the place of the first four characters, which the rearranged text
+// from two loads that stay within the text (TextVector.h). The text stays in
+// its own order; the place of the first four characters, which the rearranged text
 // puts last, is corrected instead: a character past the fourth has the first
 // four's widths to its right as well, one of the first four has none of the
 // rest.
 
-// For length n, the shuffle that takes the text's bytes 16 to n - 1 out of
-// the load ending at byte n - 1, and zeroes the rest.
-constexpr std::array<std::array<std::int8_t, 16>, 33> TailShuffles = [] {
-    std::array<std::array<std::int8_t, 16>, 33> t {};
-    for (int n = 16; n <= 32; ++n)
-        for (int j = 0; j < 16; ++j)
-            t[static_cast<std::size_t>(n)][static_cast<std::size_t>(j)]
-                = static_cast<std::int8_t>(16 + j < n ? j + 32 - n : -128);
-    return t;
-}();
-
-constexpr std::array<std::int8_t, 32> Lanes = [] {
-    std::array<std::int8_t, 32> t {};
-    for (int i = 0; i < 32; ++i)
-        t[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(i);
-    return t;
-}();
+using TextVector::Lanes;
+using TextVector::TailShuffles;
 
 // The AVX2 path for 16 to 32 characters folds the number from its digits
 // instead: neighbours combine as left * 10^(width of right) + right, bytes
@@ -334,7 +318,6 @@ struct alignas(32) FoldConstants {
     alignas(32) std::int8_t width[32];
     alignas(32) std::int8_t factor[32];
     alignas(32) std::int8_t pow10[32]; // 10^k mod 97, k = 0-15
-    alignas(32) std::int8_t lanes[32]; // 0-31
     alignas(32) std::int8_t nibble[32]; // 0x0F
     alignas(32) std::int8_t ones[32];
     alignas(32) std::int16_t wordOnes[16];
@@ -358,7 +341,6 @@ constexpr FoldConstants MakeFoldConstants()
         k.width[i] = static_cast<std::int8_t>(digitRow ? 1 : (lowLetters || highLetters) ? 2 : 0);
         k.factor[i] = static_cast<std::int8_t>(digitRow ? 10 : (lowLetters || highLetters) ? 100 : 1);
         k.pow10[i] = static_cast<std::int8_t>(Pow10[static_cast<std::size_t>(nib)]);
-        k.lanes[i] = static_cast<std::int8_t>(i);
         k.nibble[i] = 0x0F;
         k.ones[i] = 1;
     }
@@ -392,12 +374,8 @@ __attribute__((target("avx2"))) inline __m256i c(const void* constant)
 __attribute__((target("avx2"))) bool Avx2Short(std::string_view text)
 {
     const FoldConstants* k = FoldTable();
-    const int n = static_cast<int>(text.size());
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-    const __m128i tail = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16)),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(TailShuffles[static_cast<std::size_t>(n)].data())));
-    const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(head), tail, 1);
-    const __m256i pad = _mm256_cmpgt_epi8(c(k->lanes), _mm256_set1_epi8(static_cast<char>(n - 1)));
+    const __m256i x = TextVector::Load(text);
+    const __m256i pad = TextVector::PastText(text.size());
 
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), c(k->nibble));
     const __m256i low = _mm256_and_si256(x, c(k->nibble));
