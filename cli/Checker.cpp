@@ -3,6 +3,7 @@
 #include "Bytes.h"
 #include "Fields.h"
 #include "IbanRegistry.h"
+#include "Interrupt.h"
 #include "Messages.h"
 #include "RecordReader.h"
 
@@ -106,7 +107,7 @@ bool Checker::Run(int fd, const std::string& name, const std::string& label)
     RecordReader::Record record;
     bool first = true;
     std::uint64_t last = 0;
-    while (m_out.Error() == 0 && reader.Next(record)) {
+    while (m_out.Error() == 0 && Interrupt::Pending() == 0 && reader.Next(record)) {
         last = record.line;
         if (first) {
             first = false;

@@ -1,5 +1,7 @@
 #include "RecordReader.h"
 
+#include "Interrupt.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -83,6 +85,12 @@ bool RecordReader::ReadMore()
         }
         if (errno != EINTR) {
             m_error = errno;
+            m_eof = true;
+            return false;
+        }
+        // Interrupted by a signal the run stops for: the end of this input,
+        // and no error of it.
+        if (Interrupt::Pending() != 0) {
             m_eof = true;
             return false;
         }

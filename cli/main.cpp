@@ -2,6 +2,7 @@
 // from files or standard input, one per line, with the routines of the window
 // and the IBAN registry.
 #include "Checker.h"
+#include "Interrupt.h"
 #include "Messages.h"
 #include "Options.h"
 #include "Output.h"
@@ -39,6 +40,7 @@ int Run(int argc, char** argv)
     // A reader that goes away is reported as such, with status 2, instead of
     // ending the program by a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    Interrupt::Install();
 
     Output out(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1);
     Checker checker(options, out);
@@ -69,9 +71,14 @@ int Run(int argc, char** argv)
             }
             if (!standardInput)
                 close(fd);
-            if (out.Error() != 0)
+            if (out.Error() != 0 || Interrupt::Pending() != 0)
                 break;
         }
+    }
+    if (const int signal = Interrupt::Pending(); signal != 0) {
+        // The lines judged, whole, then the end the signal asked for.
+        out.Flush();
+        Interrupt::Finish(signal);
     }
     if (!out.Flush()) {
         std::fprintf(

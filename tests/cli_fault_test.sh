@@ -30,23 +30,30 @@ lines=$(wc -l <"$work/results")
 [ -z "$(tail -c1 "$work/results")" ] || fail "the results end in the middle of a line"
 echo "truncated input: status $status, $lines whole result lines kept"
 
-# Interrupted with Ctrl-C (SIGINT) partway through a long list written to a
-# file: what was written ends with a whole line.
+# Interrupted with Ctrl-C (SIGINT), or ended by SIGTERM, partway through a
+# long list written to a file: what was written ends with a whole line, and
+# the status is the signal's. A signal that kills the process in the middle
+# of a write may cut the write short, so each is sent twice, at random
+# moments of the run.
 head -n 12000000 < <(yes IT60X0542811101000000123456) >"$work/long-list.txt"
-# A shell starts background jobs with SIGINT ignored; the user's Ctrl-C is not.
-env --default-signal=INT "$check" iban "$work/long-list.txt" >"$work/interrupted" 2>/dev/null &
-checker=$!
-# Interrupted once it has written, whatever the machine's speed.
-for _ in $(seq 400); do [ -s "$work/interrupted" ] && break; sleep 0.05; done
-kill -INT "$checker"
-status=0
-wait "$checker" || status=$?
-[ "$status" = 130 ] || fail "the run was not interrupted (status $status): the list is too short for this machine"
-written=$(wc -c <"$work/interrupted")
-[ "$written" -gt 0 ] || fail "nothing written before the interruption"
+for signal in INT TERM INT TERM; do
+    # A shell starts background jobs with SIGINT ignored; the user's Ctrl-C is not.
+    env --default-signal=INT "$check" iban "$work/long-list.txt" >"$work/interrupted" 2>/dev/null &
+    checker=$!
+    # Interrupted once it has written, whatever the machine's speed.
+    for _ in $(seq 400); do [ -s "$work/interrupted" ] && break; sleep 0.05; done
+    sleep "0.0$((RANDOM % 10))"
+    kill -"$signal" "$checker"
+    status=0
+    wait "$checker" || status=$?
+    expected=$((128 + $(kill -l "$signal")))
+    [ "$status" = "$expected" ] || fail "SIG$signal: status $status, not $expected (the list may be too short for this machine)"
+    written=$(wc -c <"$work/interrupted")
+    [ "$written" -gt 0 ] || fail "SIG$signal: nothing written before the signal"
+    [ -z "$(tail -c1 "$work/interrupted")" ] || fail "SIG$signal: the output ends in the middle of a line"
+    echo "SIG$signal: $written bytes written, in whole lines"
+done
 rm -f "$work/long-list.txt"
-[ -z "$(tail -c1 "$work/interrupted")" ] || fail "the output ends in the middle of a line after SIGINT"
-echo "interrupted run: $written bytes written, in whole lines"
 
 # One line of 200 MB, against a list of two short lines: the same peak memory.
 peak() { { /usr/bin/time -v "$check" iban "$1" 2>&1 >/dev/null || true; } | sed -n 's/^\tMaximum resident set size (kbytes): //p'; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """rarerada-check typed at a terminal, on a pseudo-terminal: each line typed
-is answered before the next one is typed, and on a terminal no progress
-display ever shares a line with results.
+is answered before the next one is typed, Ctrl-C ends a run that waits for
+input, and on a terminal no progress display ever shares a line with
+results.
 usage: cli_terminal_test.py PROGRAM LARGE_FILE_LINES"""
 import os
 import pty
@@ -54,6 +55,27 @@ if os.waitstatus_to_exitcode(status) != 1:
     sys.exit('FAIL: status %d' % os.waitstatus_to_exitcode(status))
 if b'3 righe, 2 corrette, 1 errata' not in shown:
     sys.exit('FAIL: summary %r' % shown)
+
+# Ctrl-C while it waits for the next line typed: it ends at once, by the
+# signal, with the line answered before it.
+pid, fd = run_on_terminal(['iban'])
+os.write(fd, b'IT60X0542811101000000123456\n')
+read_until(fd, b'\tcorretto\tItalia')
+os.write(fd, b'\x03')
+end = time.monotonic() + 10
+while time.monotonic() < end:
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done:
+        break
+    try:
+        os.read(fd, 4096) if select.select([fd], [], [], 0.1)[0] else None
+    except OSError:
+        pass
+else:
+    os.kill(pid, 9)
+    sys.exit('FAIL: Ctrl-C did not end a run waiting for input')
+if not os.WIFSIGNALED(status) or os.WTERMSIG(status) != 2:
+    sys.exit('FAIL: after Ctrl-C, status %r' % status)
 
 # A large file (large enough for a progress display) with its results on the
 # terminal: no progress among them. One line in 10,000 is wrong, and only
