@@ -41,4 +41,4 @@ printf '\nmedians over %d runs each:\n' "$runs"
 printf '  RarErada:  %8.1f ms  %8d KiB\n' "$p_ms" "$p_kb"
 printf '  reference: %8.1f ms  %8d KiB\n' "$r_ms" "$r_kb"
 awk -v pm="$p_ms" -v rm="$r_ms" -v pk="$p_kb" -v rk="$r_kb" 'BEGIN {
-    printf "ratios: start-up %.3f (goal <= 1.15), memory %.3f (goal <= 1.10)\n", pm / rm, pk / rk }'
+    printf "ratios: start-up %.3f (goal <= 1.10), memory %.3f (goal <= 1.10)\n", pm / rm, pk / rk }'

@@ -1,8 +1,8 @@
 #include "Interrupt.h"
 
 #include <csignal>
-#include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace Interrupt {
