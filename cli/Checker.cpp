@@ -116,7 +116,7 @@ bool Checker::Run(int fd, const std::string& name, const std::string& label)
             if (!record.cut)
                 CheckHeader(record.text, name);
         }
-        JudgeRecord(record.text, record.line, record.cut);
+        JudgeRecord(record.text, record.line, record.cut, record.clean);
         progress.Update(record.line, reader.BytesRead());
     }
     progress.Clear();
@@ -213,7 +213,7 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
     Refuse(line, line, number, "la riga non ha il campo " + std::to_string(m_options.column));
 }
 
-void Checker::JudgeRecord(std::string_view line, std::uint64_t number, bool cut)
+void Checker::JudgeRecord(std::string_view line, std::uint64_t number, bool cut, bool clean)
 {
     // The rare cases in functions of their own, so that the common one has
     // few registers to save.
@@ -226,7 +226,10 @@ void Checker::JudgeRecord(std::string_view line, std::uint64_t number, bool cut)
     std::string_view field;
     if (!ChosenField(line, m_scratch, field))
         return RefuseMissingField(line, number);
-    const Bytes::Kinds kinds = Bytes::Scan(field);
+    // A clean line needs no scan of its own when it is the field.
+    const Bytes::Kinds kinds = clean && field.data() == line.data() && field.size() == line.size()
+        ? Bytes::Kinds {true, true}
+        : Bytes::Scan(field);
     // Pure ASCII is judged where it lies; anything else as the window's
     // fields would pass it on.
     std::string_view text = field;

@@ -35,7 +35,9 @@ public:
     bool SawHeader() const { return m_sawHeader; }
 
 private:
-    void JudgeRecord(std::string_view line, std::uint64_t number, bool cut);
+    // clean: the reader found line to hold only bytes that need no escape or
+    // conversion.
+    void JudgeRecord(std::string_view line, std::uint64_t number, bool cut, bool clean);
     void CheckHeader(std::string_view line, const std::string& name);
     // The field the command judges (for cin, the ABI's); false when the line has none.
     bool ChosenField(std::string_view line, std::string& scratch, std::string_view& field) const;

@@ -13,23 +13,47 @@
 
 namespace {
 
+// Whether a byte can be written as it is and is passed on unchanged: ASCII
+// from 32 to 126, but the backslash.
+constexpr bool Clean(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b < 0x7f && b != '\\';
+}
+
 // The first "\n" or "\r" in [p, end), or end: one pass for both, sixteen
-// bytes at a time, since it runs once for every line of a list.
-const char* FindLineBreak(const char* p, const char* end)
+// bytes at a time, since it runs once for every line of a list. The same
+// pass finds whether every byte before it is Clean, which spares the line
+// a second pass (Bytes::Scan) later; clean is cleared if one is not.
+const char* FindLineBreak(const char* p, const char* end, bool& clean)
 {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
+    unsigned unclean = 0;
     for (; end - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-        if (hits)
-            return p + __builtin_ctz(static_cast<unsigned>(hits));
+        const auto hits
+            = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        // Signed: bytes from 128 up are below 32 too.
+        const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f))));
+        const auto odds = static_cast<unsigned>(_mm_movemask_epi8(odd));
+        if (hits) {
+            // Only the bytes before the line break count.
+            unclean |= odds & ((hits & -hits) - 1);
+            clean = clean && unclean == 0;
+            return p + __builtin_ctz(hits);
+        }
+        unclean |= odds;
     }
+    clean = clean && unclean == 0;
 #endif
-    for (; p != end; ++p)
+    for (; p != end; ++p) {
         if (*p == '\n' || *p == '\r')
             return p;
+        clean = clean && Clean(*p);
+    }
     return end;
 }
 
@@ -103,7 +127,7 @@ const char* RecordReader::FindEnd()
     if (!m_delimiter) {
         // Plain lines: the first "\n" or "\r"; a "\r" as the buffer's last
         // byte may be the first half of "\r\n", so it waits for the next read.
-        const char* found = FindLineBreak(base + m_scan, base + m_end);
+        const char* found = FindLineBreak(base + m_scan, base + m_end, m_clean);
         if (found == base + m_end) {
             m_scan = m_end;
             return nullptr;
@@ -164,6 +188,7 @@ bool RecordReader::Next(Record& record)
         }
     }
     record = Record();
+    m_clean = true;
     m_quoted = false;
     m_fieldStart = true;
     m_breaksInRecord = 0;
@@ -188,6 +213,8 @@ bool RecordReader::Next(Record& record)
                 }
             }
             record.cut = cut;
+            // CSV records are not scanned for it.
+            record.clean = !cut && !m_delimiter && m_clean;
             record.line = m_line + 1;
             m_line += 1 + m_breaksInRecord;
             m_begin = static_cast<std::size_t>(stop - base) + terminator;

@@ -31,6 +31,10 @@ public:
         std::string_view text; // without its line end; valid until the next call
         std::uint64_t line = 0; // its first line, counted from 1
         bool cut = false; // longer than MaxRecord: text is its beginning
+        // Known to hold only ASCII from 32 to 126 but the backslash: nothing
+        // to escape or convert. False says nothing (CSV records are not
+        // scanned for it).
+        bool clean = false;
     };
 
     // The next record. False at the end of the input or on a read error
@@ -60,6 +64,7 @@ private:
     // Scan state across refills: inside a quoted field; at a field's start.
     bool m_quoted = false;
     bool m_fieldStart = true;
+    bool m_clean = true; // every byte of the record scanned so far is clean
     std::uint64_t m_breaksInRecord = 0; // line breaks inside quoted fields
     bool m_eof = false;
     bool m_first = true;

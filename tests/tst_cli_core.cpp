@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <thread>
@@ -139,6 +140,81 @@ TEST(Reader, CrAndLfInTwoReadsAreOneLineEnd)
     writer.join();
     close(fds[0]);
     EXPECT_EQ(got, (std::vector<Got> {{1, "a", false}, {2, "b", false}}));
+}
+
+// The reader's clean flag, which lets a line skip its own byte scan, against
+// the obvious test of each byte: lines of every length across the
+// sixteen-byte steps, with one byte that needs an escape or a conversion at
+// the start, in the middle or at the end, or none. CSV records never have it.
+TEST(Reader, TellsWhichLinesNeedNoScan)
+{
+    const auto clean = [](const std::string& t) {
+        for (const char ch : t) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x20 || c >= 0x7f || c == '\\')
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::string> lines;
+    for (std::size_t length = 0; length <= 40; ++length) {
+        const std::string plain(length, 'A');
+        lines.push_back(plain);
+        for (const char odd : {'\\', '\x7f', '\x1f', '\t', '\x80', '\xff', ' ', '~'})
+            for (const std::size_t at : {std::size_t {0}, length / 2, length - 1}) {
+                if (at >= length)
+                    continue;
+                std::string t = plain;
+                t[at] = odd;
+                lines.push_back(t);
+            }
+    }
+    std::string bytes;
+    for (const std::string& l : lines)
+        bytes += l + "\n";
+    for (const char delimiter : {'\0', ';'}) {
+        TempFile file(bytes);
+        const int fd = open(file.Path().c_str(), O_RDONLY);
+        RecordReader reader(fd, delimiter);
+        RecordReader::Record r;
+        std::size_t i = 0;
+        int cleanOnes = 0;
+        while (reader.Next(r)) {
+            ASSERT_LT(i, lines.size());
+            ASSERT_EQ(r.text, lines[i]);
+            ASSERT_EQ(r.clean, delimiter == '\0' && clean(lines[i])) << testing::PrintToString(lines[i]);
+            cleanOnes += r.clean;
+            ++i;
+        }
+        close(fd);
+        EXPECT_EQ(i, lines.size());
+        if (delimiter == '\0') {
+            EXPECT_GT(cleanOnes, 80);
+        }
+    }
+}
+
+// A line that arrives in two reads is clean only if both parts are.
+TEST(Reader, CleanAcrossReads)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+        for (const char* part :
+            {"IT60\\X054", "2811101000000123456\nIT60X054", "2811101000000123456\nIT60X", "05\x01\n"}) {
+            EXPECT_EQ(write(fds[1], part, std::strlen(part)), static_cast<ssize_t>(std::strlen(part)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        close(fds[1]);
+    });
+    RecordReader reader(fds[0], 0);
+    RecordReader::Record r;
+    std::vector<bool> clean;
+    while (reader.Next(r))
+        clean.push_back(r.clean);
+    writer.join();
+    close(fds[0]);
+    EXPECT_EQ(clean, (std::vector<bool> {false, true, false}));
 }
 
 TEST(Reader, StartsWhereTheDescriptorStands)
