@@ -235,41 +235,56 @@ bool UseAvx2()
     return use;
 }
 
-// All ones where x - from, unsigned, is below count.
-__attribute__((target("avx2"))) inline __m256i Below(__m256i x, char from, int count)
-{
-    const __m256i d = _mm256_sub_epi8(x, _mm256_set1_epi8(from));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(static_cast<char>(count - 1))), d);
-}
+// What the vector path finds of a text of 16 to 32 bytes.
+struct InPlace {
+    bool clean; // no blank, no lower case: the text is its electronic format
+    unsigned misfits; // bit i: position i + 1 breaks its class
+    bool remainderIsOne; // meaningful when there are no misfits
+};
 
-// For a text of 16 to 32 bytes: false when it needs clean-up (a blank or
-// lower case); else true, with misfits the positions (bit i for position
-// i + 1) whose class allowed does not allow. One vector for the whole text,
-// where the SSE2 path takes two passes of two.
-__attribute__((target("avx2"))) bool InPlaceAvx2(std::string_view text, const Masks& masks, unsigned& misfits)
+// Clean-up, classes and remainder from one vector and one nibble split of
+// the text, where the SSE2 path takes two passes of two and the remainder
+// loads and classifies the text again.
+__attribute__((target("avx2"))) InPlace InPlaceAvx2(std::string_view text, const Masks& masks)
 {
-    const __m256i x = TextVector::Load(text);
-    const __m256i past = TextVector::PastText(text.size());
+    using namespace TextVector;
+    const FoldConstants* k = FoldTable();
+    const __m256i x = Load(text);
+    const __m256i past = PastText(text.size());
+    const __m256i high = HighNibbles(k, x);
+    const __m256i low = LowNibbles(k, x);
+    const __m256i classes = TextVector::Classes(k, high, low);
+    // Blanks, and lower case: a letter (class 2 or 4) whose high nibble is 6
+    // or 7, that is, with bit 5 set.
     const __m256i blank = _mm256_or_si256(
         _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t'))),
         _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(0xA0))));
-    const __m256i changes = _mm256_andnot_si256(past, _mm256_or_si256(blank, Below(x, 'a', 26)));
-    if (!_mm256_testz_si256(changes, changes))
-        return false;
-    const __m256i kind = _mm256_or_si256(_mm256_and_si256(Below(x, '0', 10), _mm256_set1_epi8(DigitBit)),
-        _mm256_and_si256(Below(x, 'A', 26), _mm256_set1_epi8(CapitalBit)));
+    const __m256i letter = _mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(6)), _mm256_setzero_si256());
+    const __m256i lower = _mm256_andnot_si256(letter, _mm256_and_si256(x, _mm256_set1_epi8(0x20)));
+    const __m256i changes = _mm256_andnot_si256(past, _mm256_or_si256(blank, lower));
+    InPlace r {};
+    r.clean = _mm256_testz_si256(changes, changes);
+    if (!r.clean)
+        return r;
+    // The masks' bits: DigitBit for a digit (class 1), CapitalBit for a
+    // capital (class 2 or 4, brought to 2).
+    const __m256i kind = _mm256_or_si256(_mm256_and_si256(classes, _mm256_set1_epi8(DigitBit)),
+        _mm256_min_epu8(_mm256_and_si256(classes, _mm256_set1_epi8(6)), _mm256_set1_epi8(CapitalBit)));
     const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
     const __m256i misfit = _mm256_cmpeq_epi8(_mm256_and_si256(kind, allowed), _mm256_setzero_si256());
-    misfits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(past, misfit)));
-    return true;
+    r.misfits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(past, misfit)));
+    r.remainderIsOne = r.misfits == 0 && FoldIsOne(k, high, low);
+    return r;
 }
 
 #endif
 
 // The checks from the class test on, of e, the electronic format (n bytes)
 // of an IBAN of country's length; misfits: nonzero when the class test found
-// a position whose class does not fit.
-IbanVerdict Judged(const char* e, std::size_t n, const IbanCountry& country, const Masks& masks, unsigned misfits)
+// a position whose class does not fit; remainderIsOne: 1 or 0 when already
+// known, -1 when not.
+IbanVerdict Judged(
+    const char* e, std::size_t n, const IbanCountry& country, const Masks& masks, unsigned misfits, int remainderIsOne)
 {
     IbanVerdict v;
     v.length = n;
@@ -291,7 +306,7 @@ IbanVerdict Judged(const char* e, std::size_t n, const IbanCountry& country, con
         v.fault = IbanFault::CheckDigitRange;
         return v;
     }
-    if (!IbanRemainderIsOne(std::string_view(e, n))) {
+    if (remainderIsOne < 0 ? !IbanRemainderIsOne(std::string_view(e, n)) : remainderIsOne == 0) {
         v.fault = IbanFault::CheckDigits;
         return v;
     }
@@ -330,9 +345,12 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
     // as it stands, then clean-up and classes tested in one vector.
     if (text.size() - 16 <= 32 - 16 && UseAvx2()) {
         const IbanCountry* country = FindIbanCountry(text.substr(0, 2));
-        unsigned misfits = 0;
-        if (country && country->length == text.size() && InPlaceAvx2(text, MasksOf(*country), misfits))
-            return Judged(text.data(), text.size(), *country, MasksOf(*country), misfits);
+        if (country && country->length == text.size()) {
+            const Masks& masks = MasksOf(*country);
+            const InPlace r = InPlaceAvx2(text, masks);
+            if (r.clean)
+                return Judged(text.data(), text.size(), *country, masks, r.misfits, r.remainderIsOne ? 1 : 0);
+        }
     }
 #endif
     IbanVerdict v;
@@ -395,7 +413,7 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
 #endif
         for (std::size_t i = 2; i < n; ++i)
             misfits |= (ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) == 0;
-    return Judged(e, n, *country, masks, misfits);
+    return Judged(e, n, *country, masks, misfits, -1);
 }
 
 std::string ElectronicFormat(std::string_view text)

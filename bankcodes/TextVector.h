@@ -57,4 +57,163 @@ __attribute__((target("avx2"))) inline __m256i PastText(std::size_t n)
         _mm256_load_si256(reinterpret_cast<const __m256i*>(Lanes.data())), _mm256_set1_epi8(static_cast<char>(n - 1)));
 }
 
+// The remainder of a text of 16 to 32 characters, folded from its digits:
+// neighbours combine as left * 10^(width of right) + right, bytes into
+// words, words into double words, those into quad words, each level one
+// multiply-add over the whole vector. It waits on no running sum across the
+// text and looks up powers below 10^9 only, in one shuffle; the four quad
+// words are joined in scalar code. Bytes past the text have value 0 and
+// width 0, and so change nothing.
+
+// 10^k mod 97 for every place a text of 32 characters can reach.
+inline constexpr std::array<std::uint8_t, 64> FoldPowers = [] {
+    std::array<std::uint8_t, 64> t {};
+    unsigned p = 1;
+    for (auto& entry : t) {
+        entry = static_cast<std::uint8_t>(p);
+        p = p * 10 % 97;
+    }
+    return t;
+}();
+
+// Its constants, read from memory: written as set1, the compiler builds each
+// from a general register, two shuffle-port operations apiece, which cost
+// more than the arithmetic.
+struct alignas(32) FoldConstants {
+    // How a byte's high nibble (0-15) and low nibble classify it: bit 1 a
+    // digit (3 and 0-9), bit 2 "A"-"O" or "a"-"o" (4 or 6, and 1-15), bit 4
+    // "P"-"Z" or "p"-"z" (5 or 7, and 0-10). The two look-ups share a bit
+    // only for a digit or a letter.
+    alignas(32) std::int8_t highClass[32];
+    alignas(32) std::int8_t lowClass[32];
+    // By the high nibble: what the low nibble is offset by to give the value,
+    // the width in decimal digits, and 10^width. Nibble 0 is that of the
+    // zeroes past the text: value 0, width 0, factor 1.
+    alignas(32) std::int8_t valueOffset[32];
+    alignas(32) std::int8_t width[32];
+    alignas(32) std::int8_t factor[32];
+    alignas(32) std::int8_t pow10[32]; // 10^k mod 97, k = 0-15
+    alignas(32) std::int8_t nibble[32]; // 0x0F
+    alignas(32) std::int8_t ones[32];
+    alignas(32) std::int16_t wordOnes[16];
+    alignas(32) std::int16_t highOne[16]; // 0x0100: times 1 for the right byte of a word
+    alignas(32) std::int16_t highZero[16]; // 0x8000: a shuffle index that gives 0
+    alignas(32) std::int32_t highWordOne[8]; // 0x00010000
+    alignas(32) std::int32_t highBytesZero[8]; // 0x80808000
+};
+
+constexpr FoldConstants MakeFoldConstants()
+{
+    FoldConstants k {};
+    for (int i = 0; i < 32; ++i) {
+        const int nib = i % 16;
+        const bool digitRow = nib == 3;
+        const bool lowLetters = nib == 4 || nib == 6;
+        const bool highLetters = nib == 5 || nib == 7;
+        k.highClass[i] = static_cast<std::int8_t>(digitRow ? 1 : lowLetters ? 2 : highLetters ? 4 : 0);
+        k.lowClass[i] = static_cast<std::int8_t>((nib <= 9 ? 1 : 0) | (nib >= 1 ? 2 : 0) | (nib <= 10 ? 4 : 0));
+        k.valueOffset[i] = static_cast<std::int8_t>(lowLetters ? 9 : highLetters ? 25 : 0);
+        k.width[i] = static_cast<std::int8_t>(digitRow ? 1 : (lowLetters || highLetters) ? 2 : 0);
+        k.factor[i] = static_cast<std::int8_t>(digitRow ? 10 : (lowLetters || highLetters) ? 100 : 1);
+        k.pow10[i] = static_cast<std::int8_t>(FoldPowers[static_cast<std::size_t>(nib)]);
+        k.nibble[i] = 0x0F;
+        k.ones[i] = 1;
+    }
+    for (int i = 0; i < 16; ++i) {
+        k.wordOnes[i] = 1;
+        k.highOne[i] = 0x0100;
+        k.highZero[i] = static_cast<std::int16_t>(0x8000);
+    }
+    for (int i = 0; i < 8; ++i) {
+        k.highWordOne[i] = 0x00010000;
+        k.highBytesZero[i] = static_cast<std::int32_t>(0x80808000u);
+    }
+    return k;
+}
+
+alignas(64) inline constexpr FoldConstants Fold = MakeFoldConstants();
+
+// The constants' address, hidden from the optimiser so that it loads them.
+inline const FoldConstants* FoldTable()
+{
+    const FoldConstants* k = &Fold;
+    asm("" : "+r"(k));
+    return k;
+}
+
+__attribute__((target("avx2"))) inline __m256i Constant(const void* constant)
+{
+    return _mm256_load_si256(static_cast<const __m256i*>(constant));
+}
+
+// Each byte's high and low nibble.
+__attribute__((target("avx2"))) inline __m256i HighNibbles(const FoldConstants* k, __m256i x)
+{
+    return _mm256_and_si256(_mm256_srli_epi16(x, 4), Constant(k->nibble));
+}
+__attribute__((target("avx2"))) inline __m256i LowNibbles(const FoldConstants* k, __m256i x)
+{
+    return _mm256_and_si256(x, Constant(k->nibble));
+}
+
+// Each byte's class bits (highClass): 1 a digit, 2 or 4 a letter of either
+// case, 0 anything else, the zeroes past the text included.
+__attribute__((target("avx2"))) inline __m256i Classes(const FoldConstants* k, __m256i high, __m256i low)
+{
+    return _mm256_and_si256(
+        _mm256_shuffle_epi8(Constant(k->highClass), high), _mm256_shuffle_epi8(Constant(k->lowClass), low));
+}
+
+// Whether the text whose nibbles these are, every byte a digit or a letter
+// and zeroes past it, leaves remainder 1 rearranged as an IBAN.
+__attribute__((target("avx2"))) inline bool FoldIsOne(const FoldConstants* k, __m256i high, __m256i low)
+{
+    const __m256i value = _mm256_add_epi8(low, _mm256_shuffle_epi8(Constant(k->valueOffset), high));
+    const __m256i width = _mm256_shuffle_epi8(Constant(k->width), high);
+    const __m256i factor = _mm256_shuffle_epi8(Constant(k->factor), high);
+    const __m256i pow10 = Constant(k->pow10);
+
+    // Words: left * 10^width(right) + right, at most 35 * 100 + 35; their
+    // widths, 0-4.
+    const __m256i words
+        = _mm256_maddubs_epi16(value, _mm256_or_si256(_mm256_srli_epi16(factor, 8), Constant(k->highOne)));
+    const __m256i wordWidths = _mm256_maddubs_epi16(width, Constant(k->ones));
+    // Double words, at most 3,535 * 96 + 3,535; widths 0-8.
+    const __m256i wordFactors = _mm256_shuffle_epi8(pow10, _mm256_or_si256(wordWidths, Constant(k->highZero)));
+    const __m256i dwords
+        = _mm256_madd_epi16(words, _mm256_or_si256(_mm256_srli_epi32(wordFactors, 16), Constant(k->highWordOne)));
+    const __m256i dwordWidths = _mm256_madd_epi16(wordWidths, Constant(k->wordOnes));
+
+    // The first double word is the first four characters, which the
+    // rearranged text puts last: taken out, and a zero left in its place.
+    const auto firstFour = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(dwords));
+    const auto firstFourWidth = static_cast<unsigned>(_mm256_cvtsi256_si32(dwordWidths));
+    const __m256i rest = _mm256_blend_epi32(dwords, _mm256_setzero_si256(), 1);
+
+    // Quad words, at most about 33 million, each with its width (0-16) in
+    // its high half.
+    const __m256i dwordFactors
+        = _mm256_srli_epi64(_mm256_shuffle_epi8(pow10, _mm256_or_si256(dwordWidths, Constant(k->highBytesZero))), 32);
+    const __m256i qwords = _mm256_add_epi64(_mm256_mul_epu32(rest, dwordFactors), _mm256_srli_epi64(rest, 32));
+    const __m256i qwordWidths = _mm256_add_epi32(dwordWidths, _mm256_srli_epi64(dwordWidths, 32));
+    const __m256i q = _mm256_or_si256(qwords, _mm256_slli_epi64(qwordWidths, 32));
+    const __m128i q01 = _mm256_castsi256_si128(q);
+    const __m128i q23 = _mm256_extracti128_si256(q, 1);
+    const auto q0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(q01));
+    const auto q1 = static_cast<std::uint64_t>(_mm_extract_epi64(q01, 1));
+    const auto q2 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(q23));
+    const auto q3 = static_cast<std::uint64_t>(_mm_extract_epi64(q23, 1));
+
+    // Each quad word times 10 to the widths to its right, the first four's
+    // included: independent products, not a chain. Places below 8 + 3 * 16.
+    const unsigned place3 = firstFourWidth;
+    const unsigned place2 = place3 + static_cast<unsigned>(q3 >> 32);
+    const unsigned place1 = place2 + static_cast<unsigned>(q2 >> 32);
+    const unsigned place0 = place1 + static_cast<unsigned>(q1 >> 32);
+    const auto part = [](std::uint64_t qword, unsigned place) {
+        return (qword & 0xFFFFFFFFu) * static_cast<std::uint64_t>(FoldPowers[place]);
+    };
+    return (part(q0, place0) + part(q1, place1) + part(q2, place2) + part(q3, place3) + firstFour) % 97 == 1;
+}
+
 } // namespace BkUtils::TextVector
