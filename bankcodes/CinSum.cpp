@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(RARERADA_NO_SIMD)
+#if defined(__x86_64__) && defined(__SSE2__) && !defined(RARERADA_NO_SIMD)
 #define RARERADA_X86_SIMD 1
 #include <immintrin.h>
 #endif

@@ -338,12 +338,39 @@ const Iso3166Country* FindIso3166(std::string_view code) noexcept
     return i == 0xFFFF ? nullptr : &Iso3166Table[i];
 }
 
+bool Runs(RegistryPath path) noexcept
+{
+    switch (path) {
+    case RegistryPath::Fastest:
+    case RegistryPath::Portable:
+        return true;
+    case RegistryPath::Sse2:
+#ifdef RARERADA_SSE2
+        return true;
+#else
+        return false;
+#endif
+    case RegistryPath::Avx2:
+#ifdef RARERADA_AVX2
+        return UseAvx2();
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
 IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
+{
+    return CheckIbanRegistry(text, RegistryPath::Fastest);
+}
+
+IbanVerdict CheckIbanRegistry(std::string_view text, RegistryPath path) noexcept
 {
 #ifdef RARERADA_AVX2
     // Almost every line of a list: the country and length read from the text
     // as it stands, then clean-up and classes tested in one vector.
-    if (text.size() - 16 <= 32 - 16 && UseAvx2()) {
+    if (text.size() - 16 <= 32 - 16 && (path == RegistryPath::Avx2 || (path == RegistryPath::Fastest && UseAvx2()))) {
         const IbanCountry* country = FindIbanCountry(text.substr(0, 2));
         if (country && country->length == text.size()) {
             const Masks& masks = MasksOf(*country);
@@ -363,7 +390,7 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
     std::size_t n = 0;
     [[maybe_unused]] bool inPlace = false;
 #ifdef RARERADA_SSE2
-    const bool vectorLength = text.size() >= 16 && text.size() <= 32;
+    const bool vectorLength = text.size() >= 16 && text.size() <= 32 && path != RegistryPath::Portable;
     if (vectorLength && AlreadyElectronic(text)) {
         e = text.data();
         n = text.size();
@@ -407,7 +434,7 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
 #ifdef RARERADA_SSE2
     if (inPlace)
         misfits = MisfitsInPlace(e, n, masks);
-    else if (n <= 32)
+    else if (n <= 32 && path != RegistryPath::Portable)
         misfits = Misfits(e, n, masks);
     else
 #endif

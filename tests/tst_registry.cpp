@@ -145,8 +145,13 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachKind, RegistryMutation, testing::Values(
 ), [](const testing::TestParamInfo<Mutation>& info) { return std::string(info.param.name); });
 // clang-format on
 
-TEST(RegistryCheck, AgreesWithTheTextbookOnEveryOneCharacterChange)
+// By every clean-up and class-test path this build and processor run.
+class RegistryPathCheck : public testing::TestWithParam<RegistryPath> { };
+
+TEST_P(RegistryPathCheck, AgreesWithTheTextbookOnEveryOneCharacterChange)
 {
+    if (!Runs(GetParam()))
+        GTEST_SKIP() << "this processor does not run the path";
     // Each example with each of its characters replaced by a few others,
     // and with its check digits made right again, so that the later tests
     // (class, national digits) are reached as well.
@@ -158,7 +163,7 @@ TEST(RegistryCheck, AgreesWithTheTextbookOnEveryOneCharacterChange)
                 std::string text(row.example);
                 text[i] = r;
                 for (const std::string& t : {text, WithCheckDigits(text)}) {
-                    const IbanVerdict v = CheckIbanRegistry(t);
+                    const IbanVerdict v = CheckIbanRegistry(t, GetParam());
                     ASSERT_EQ(static_cast<int>(v.fault), static_cast<int>(Textbook::RegistryVerdict(t))) << t;
                     national += v.fault == IbanFault::NationalDigits;
                     ++compared;
@@ -169,6 +174,16 @@ TEST(RegistryCheck, AgreesWithTheTextbookOnEveryOneCharacterChange)
     EXPECT_GT(compared, 40000);
     EXPECT_GT(national, 1000);
 }
+
+std::string RegistryPathName(const testing::TestParamInfo<RegistryPath>& info)
+{
+    static const char* const names[] = {"Fastest", "Avx2", "Sse2", "Portable"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, RegistryPathCheck,
+    testing::Values(RegistryPath::Fastest, RegistryPath::Avx2, RegistryPath::Sse2, RegistryPath::Portable),
+    RegistryPathName);
 
 TEST(RegistryCheck, ItalianCinReasonNamesTheRightLetter)
 {
