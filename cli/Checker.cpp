@@ -219,13 +219,16 @@ void Checker::JudgeRecord(std::string_view line, std::uint64_t number, bool cut,
     // few registers to save.
     if (cut)
         return RefuseCut(line, number);
-    m_judge.SetEmptyReason(line.empty() ? "riga vuota" : "campo vuoto");
-    if (m_options.mode == Mode::Cin)
+    if (m_options.mode == Mode::Cin) {
+        m_judge.SetEmptyReason(line.empty() ? "riga vuota" : "campo vuoto");
         return JudgeCoordinates(line, number);
+    }
 
-    std::string_view field;
-    if (!ChosenField(line, m_scratch, field))
+    std::string_view field = line;
+    if (m_options.column != 0 && !ChosenField(line, m_scratch, field))
         return RefuseMissingField(line, number);
+    // A text of blanks only is empty too, for the registry.
+    m_judge.SetEmptyReason(line.empty() ? "riga vuota" : "campo vuoto");
     // A clean line needs no scan of its own when it is the field.
     const Bytes::Kinds kinds = clean && field.data() == line.data() && field.size() == line.size()
         ? Bytes::Kinds {true, true}
@@ -275,9 +278,9 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
 
 void Checker::Emit(std::string_view shown, bool plain, std::string_view line, std::uint64_t number)
 {
+    // Every line comes here once: the wrong ones are the rest (Counted).
     ++m_totals.lines;
     m_totals.correct += m_verdict.correct;
-    m_totals.wrong += !m_verdict.correct;
     m_totals.warned += m_verdict.warned;
     if (m_options.onlyErrors && m_verdict.correct)
         return;

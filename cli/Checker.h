@@ -30,7 +30,12 @@ public:
     // The coordinates given as words on the command line, as line 1.
     void JudgeCoordinates(const std::string& abi, const std::string& cab, const std::string& account);
 
-    const Totals& Counted() const { return m_totals; }
+    Totals Counted() const
+    {
+        Totals t = m_totals;
+        t.wrong = t.lines - t.correct;
+        return t;
+    }
     // Whether the first line of some input looked like a header and was judged.
     bool SawHeader() const { return m_sawHeader; }
 

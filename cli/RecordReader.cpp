@@ -187,7 +187,6 @@ bool RecordReader::Next(Record& record)
             m_scan = m_begin;
         }
     }
-    record = Record();
     m_clean = true;
     m_quoted = false;
     m_fieldStart = true;

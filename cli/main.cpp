@@ -85,7 +85,7 @@ int Run(int argc, char** argv)
             stderr, "%s: impossibile scrivere il risultato: %s\n", Program, Messages::Describe(out.Error()).c_str());
         return 2;
     }
-    const Totals& totals = checker.Counted();
+    const Totals totals = checker.Counted();
     std::string summary = Messages::Count(totals.lines, "riga", "righe") + ", "
         + Messages::Count(totals.correct, "corretta", "corrette") + ", "
         + Messages::Count(totals.wrong, "errata", "errate") + ", " + std::to_string(totals.warned) + " con avviso";
