@@ -242,6 +242,35 @@ struct InPlace {
     bool remainderIsOne; // meaningful when there are no misfits
 };
 
+// Its byte constants, read from memory (see TextVector.h: built as set1,
+// each would cost two shuffle-port operations).
+struct alignas(32) InPlaceConstants {
+    alignas(32) std::int8_t space[32];
+    alignas(32) std::int8_t tab[32];
+    alignas(32) std::int8_t noBreakSpace[32];
+    alignas(32) std::int8_t letterClasses[32]; // 6: classes 2 and 4
+    alignas(32) std::int8_t lowerBit[32]; // 0x20
+    alignas(32) std::int8_t digitBit[32];
+    alignas(32) std::int8_t capitalBit[32];
+};
+
+constexpr InPlaceConstants MakeInPlaceConstants()
+{
+    InPlaceConstants k {};
+    for (int i = 0; i < 32; ++i) {
+        k.space[i] = ' ';
+        k.tab[i] = '\t';
+        k.noBreakSpace[i] = static_cast<std::int8_t>(0xA0);
+        k.letterClasses[i] = 6;
+        k.lowerBit[i] = 0x20;
+        k.digitBit[i] = DigitBit;
+        k.capitalBit[i] = CapitalBit;
+    }
+    return k;
+}
+
+alignas(64) constexpr InPlaceConstants InPlaceBytes = MakeInPlaceConstants();
+
 // Clean-up, classes and remainder from one vector and one nibble split of
 // the text, where the SSE2 path takes two passes of two and the remainder
 // loads and classifies the text again.
@@ -254,13 +283,16 @@ __attribute__((target("avx2"))) InPlace InPlaceAvx2(std::string_view text, const
     const __m256i high = HighNibbles(k, x);
     const __m256i low = LowNibbles(k, x);
     const __m256i classes = TextVector::Classes(k, high, low);
+    const InPlaceConstants* b = &InPlaceBytes;
+    asm("" : "+r"(b));
     // Blanks, and lower case: a letter (class 2 or 4) whose high nibble is 6
     // or 7, that is, with bit 5 set.
     const __m256i blank = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t'))),
-        _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(0xA0))));
-    const __m256i letter = _mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(6)), _mm256_setzero_si256());
-    const __m256i lower = _mm256_andnot_si256(letter, _mm256_and_si256(x, _mm256_set1_epi8(0x20)));
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, Constant(b->space)), _mm256_cmpeq_epi8(x, Constant(b->tab))),
+        _mm256_cmpeq_epi8(x, Constant(b->noBreakSpace)));
+    const __m256i letterClass = _mm256_and_si256(classes, Constant(b->letterClasses));
+    const __m256i notLetter = _mm256_cmpeq_epi8(letterClass, _mm256_setzero_si256());
+    const __m256i lower = _mm256_andnot_si256(notLetter, _mm256_and_si256(x, Constant(b->lowerBit)));
     const __m256i changes = _mm256_andnot_si256(past, _mm256_or_si256(blank, lower));
     InPlace r {};
     r.clean = _mm256_testz_si256(changes, changes);
@@ -268,8 +300,8 @@ __attribute__((target("avx2"))) InPlace InPlaceAvx2(std::string_view text, const
         return r;
     // The masks' bits: DigitBit for a digit (class 1), CapitalBit for a
     // capital (class 2 or 4, brought to 2).
-    const __m256i kind = _mm256_or_si256(_mm256_and_si256(classes, _mm256_set1_epi8(DigitBit)),
-        _mm256_min_epu8(_mm256_and_si256(classes, _mm256_set1_epi8(6)), _mm256_set1_epi8(CapitalBit)));
+    const __m256i kind = _mm256_or_si256(
+        _mm256_and_si256(classes, Constant(b->digitBit)), _mm256_min_epu8(letterClass, Constant(b->capitalBit)));
     const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
     const __m256i misfit = _mm256_cmpeq_epi8(_mm256_and_si256(kind, allowed), _mm256_setzero_si256());
     r.misfits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(past, misfit)));
@@ -365,21 +397,13 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
     return CheckIbanRegistry(text, RegistryPath::Fastest);
 }
 
-IbanVerdict CheckIbanRegistry(std::string_view text, RegistryPath path) noexcept
+namespace {
+
+// The general case: a text with blanks or lower case, or of another length,
+// through the electronic format in a buffer. Apart, so that the common case
+// above does not pay for its frame.
+[[gnu::noinline]] IbanVerdict CleanedUp(std::string_view text, RegistryPath path) noexcept
 {
-#ifdef RARERADA_AVX2
-    // Almost every line of a list: the country and length read from the text
-    // as it stands, then clean-up and classes tested in one vector.
-    if (text.size() - 16 <= 32 - 16 && (path == RegistryPath::Avx2 || (path == RegistryPath::Fastest && UseAvx2()))) {
-        const IbanCountry* country = FindIbanCountry(text.substr(0, 2));
-        if (country && country->length == text.size()) {
-            const Masks& masks = MasksOf(*country);
-            const InPlace r = InPlaceAvx2(text, masks);
-            if (r.clean)
-                return Judged(text.data(), text.size(), *country, masks, r.misfits, r.remainderIsOne ? 1 : 0);
-        }
-    }
-#endif
     IbanVerdict v;
     // The electronic format is the text itself when it needs no clean-up
     // (almost always), or goes into a buffer of the longest IBAN; past that,
@@ -441,6 +465,26 @@ IbanVerdict CheckIbanRegistry(std::string_view text, RegistryPath path) noexcept
         for (std::size_t i = 2; i < n; ++i)
             misfits |= (ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) == 0;
     return Judged(e, n, *country, masks, misfits, -1);
+}
+
+} // namespace
+
+IbanVerdict CheckIbanRegistry(std::string_view text, RegistryPath path) noexcept
+{
+#ifdef RARERADA_AVX2
+    // Almost every line of a list: the country and length read from the text
+    // as it stands, then clean-up and classes tested in one vector.
+    if (text.size() - 16 <= 32 - 16 && (path == RegistryPath::Avx2 || (path == RegistryPath::Fastest && UseAvx2()))) {
+        const IbanCountry* country = FindIbanCountry(text.substr(0, 2));
+        if (country && country->length == text.size()) {
+            const Masks& masks = MasksOf(*country);
+            const InPlace r = InPlaceAvx2(text, masks);
+            if (r.clean)
+                return Judged(text.data(), text.size(), *country, masks, r.misfits, r.remainderIsOne ? 1 : 0);
+        }
+    }
+#endif
+    return CleanedUp(text, path);
 }
 
 std::string ElectronicFormat(std::string_view text)
