@@ -86,20 +86,9 @@ std::string ComputeCIN(int abi, int cab, const std::string& account)
     return std::string(1, static_cast<char>('A' + (codesSum + accountSum) % 26));
 }
 
-char CinLetter(std::string_view body)
-{
-    if (body.size() != BbanLength - 1)
-        return '\0';
-    const int sum = CinSum::Body(body.data());
-    return sum < 0 ? '\0' : static_cast<char>('A' + sum % 26);
-}
-
 bool CheckBBAN(const std::string& bban)
 {
-    if (bban.size() != BbanLength || !IsCapital(bban[0]))
-        return false;
-    const int sum = CinSum::Body(bban.data() + 1);
-    return sum >= 0 && 'A' + sum % 26 == bban[0];
+    return bban.size() == BbanLength && IsCapital(bban[0]) && CinLetter(std::string_view(bban).substr(1)) == bban[0];
 }
 
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn)

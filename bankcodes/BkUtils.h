@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CinSum.h"
+
 #include <array>
 #include <functional>
 #include <string>
@@ -105,8 +107,15 @@ std::string ComputeCIN(int abi, int cab, const std::string& account);
 
 // The CIN letter of a 22-character body, ABI and CAB as ten digits and then
 // the account as twelve digits or capitals, by the same rule as ComputeCIN;
-// '\0' for any other text.
-char CinLetter(std::string_view body);
+// '\0' for any other text. Inline: the registry asks it of every Italian
+// IBAN of a list.
+inline char CinLetter(std::string_view body)
+{
+    if (body.size() != BbanLength - 1)
+        return '\0';
+    const int sum = CinSum::Body(body.data());
+    return sum < 0 ? '\0' : static_cast<char>('A' + sum % 26);
+}
 
 // True when bban is 23 characters, a capital CIN, ten digits of ABI and CAB,
 // twelve digits or capitals of account, and the CIN is the one the rest calls

@@ -307,7 +307,7 @@ void Checker::Emit(std::string_view shown, bool plain, std::string_view line, st
     // branch on its length.
     static constexpr char Verdicts[2][16] = {"\terrato\t", "\tcorretto\t"};
     static constexpr std::size_t VerdictLength[2] = {sizeof "\terrato\t" - 1, sizeof "\tcorretto\t" - 1};
-    const std::string_view note = m_verdict.note;
+    const std::string_view note = m_verdict.Note();
     char* to
         = m_out.Reserve(m_label.size() + m_numberText.size() + 1 + shown.size() + sizeof Verdicts[0] + note.size() + 1);
     if (!to)
@@ -344,7 +344,7 @@ void Checker::EmitFields(std::string_view shown, bool plain, std::string_view li
     if (m_options.mode == Mode::Cin && m_verdict.correct)
         m_out.Put(m_verdict.cin);
     else
-        m_out.Put(m_verdict.note); // our own words; the text's bytes in it are escaped
+        m_out.Put(m_verdict.Note()); // our own words; the text's bytes in it are escaped
     if (m_options.compose) {
         m_out.Put('\t');
         m_out.Put(m_verdict.iban);

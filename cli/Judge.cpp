@@ -303,6 +303,7 @@ void Judge::Iban(std::string_view text, Verdict& verdict)
     m_warned = false;
     verdict.correct = BkUtils::CheckIbanText(text, m_warn);
     verdict.warned = m_warned;
+    verdict.fixedNote = {};
     verdict.note.clear();
     if (verdict.warned)
         verdict.note = BkUtils::IbanWarning;
@@ -315,13 +316,11 @@ void Judge::RegistryIban(std::string_view text, Verdict& verdict)
     const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(text);
     verdict.correct = v.Correct();
     verdict.warned = false;
+    verdict.note.clear();
     if (verdict.correct) {
-        // Most lines of a list name the country of the line before: the note
-        // is only compared then, not written again.
-        if (std::string_view(verdict.note) != v.country->name)
-            verdict.note.assign(v.country->name);
+        verdict.fixedNote = v.country->name;
     } else {
-        verdict.note.clear();
+        verdict.fixedNote = {};
         AddRegistryReason(v, m_empty, verdict.note);
     }
 }
@@ -331,6 +330,7 @@ void Judge::Bic(std::string_view text, Verdict& verdict)
     const BkUtils::BicVerdict v = BkUtils::CheckBic(text);
     verdict.correct = v.Correct();
     verdict.warned = false;
+    verdict.fixedNote = {};
     verdict.note.clear();
     if (verdict.correct) {
         verdict.note = v.country->name;
@@ -345,6 +345,7 @@ void Judge::Bban(const std::string& text, Verdict& verdict)
 {
     verdict.correct = BkUtils::CheckBBAN(text);
     verdict.warned = false;
+    verdict.fixedNote = {};
     verdict.note.clear();
     if (!verdict.correct)
         verdict.note = BbanReason(text, m_empty);
@@ -353,6 +354,7 @@ void Judge::Bban(const std::string& text, Verdict& verdict)
 void Judge::Cin(std::string_view abi, std::string_view cab, const std::string& account, bool compose, Verdict& verdict)
 {
     verdict.warned = false;
+    verdict.fixedNote = {};
     verdict.note.clear();
     verdict.cin.clear();
     verdict.iban.clear();

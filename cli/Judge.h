@@ -10,6 +10,11 @@ struct Verdict {
     bool correct = false;
     bool warned = false;
     std::string note; // the warning and/or the reason; empty when there is nothing to say
+    // A note that is a constant text (a correct IBAN's country), said in
+    // place of note when set: nothing to copy on every line. Each judge sets
+    // or clears it.
+    std::string_view fixedNote;
+    std::string_view Note() const { return fixedNote.empty() ? std::string_view(note) : fixedNote; }
     std::string cin; // cin only: the letter, when there is one
     std::string iban; // cin --iban only: the Italian IBAN made of the coordinates
 };
