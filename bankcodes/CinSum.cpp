@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #if defined(__x86_64__) && defined(__SSE2__) && !defined(RARERADA_NO_SIMD)
 #define RARERADA_X86_SIMD 1
@@ -266,6 +267,32 @@ __attribute__((target("avx2"))) int Avx2Account(const char* account)
 
 using Sum = int (*)(const char*);
 
+// Each path's two functions.
+struct Functions {
+    Sum body;
+    Sum account;
+};
+
+Functions Of(Path path) noexcept
+{
+#ifdef RARERADA_X86_SIMD
+    if (path == Path::Avx2)
+        return {Avx2Body, Avx2Account};
+    if (path == Path::Ssse3)
+        return {Ssse3Body, Ssse3Account};
+#endif
+    (void)path;
+    return {ScalarBody, ScalarAccount};
+}
+
+Functions Fastest() noexcept
+{
+    for (const Path p : {Path::Avx2, Path::Ssse3})
+        if (Runs(p))
+            return Of(p);
+    return Of(Path::Scalar);
+}
+
 int FirstBody(const char* body);
 int FirstAccount(const char* account);
 
@@ -277,26 +304,14 @@ constinit std::atomic<Sum> accountPath {FirstAccount};
 
 int FirstBody(const char* body)
 {
-    Sum path = ScalarBody;
-#ifdef RARERADA_X86_SIMD
-    if (Runs(Path::Avx2))
-        path = Avx2Body;
-    else if (Runs(Path::Ssse3))
-        path = Ssse3Body;
-#endif
+    const Sum path = Fastest().body;
     bodyPath.store(path, std::memory_order_relaxed);
     return path(body);
 }
 
 int FirstAccount(const char* account)
 {
-    Sum path = ScalarAccount;
-#ifdef RARERADA_X86_SIMD
-    if (Runs(Path::Avx2))
-        path = Avx2Account;
-    else if (Runs(Path::Ssse3))
-        path = Ssse3Account;
-#endif
+    const Sum path = Fastest().account;
     accountPath.store(path, std::memory_order_relaxed);
     return path(account);
 }
@@ -325,14 +340,7 @@ bool Runs(Path path) noexcept
 
 int Body(const char* body, Path path) noexcept
 {
-#ifdef RARERADA_X86_SIMD
-    if (path == Path::Ssse3)
-        return Ssse3Body(body);
-    if (path == Path::Avx2)
-        return Avx2Body(body);
-#endif
-    (void)path;
-    return ScalarBody(body);
+    return Of(path).body(body);
 }
 
 int Body(const char* body) noexcept
@@ -342,14 +350,7 @@ int Body(const char* body) noexcept
 
 int Account(const char* account, Path path) noexcept
 {
-#ifdef RARERADA_X86_SIMD
-    if (path == Path::Ssse3)
-        return Ssse3Account(account);
-    if (path == Path::Avx2)
-        return Avx2Account(account);
-#endif
-    (void)path;
-    return ScalarAccount(account);
+    return Of(path).account(account);
 }
 
 int Account(const char* account) noexcept
