@@ -50,11 +50,23 @@ __attribute__((target("avx2"))) inline __m256i Load(std::string_view text)
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()))), Tail(text), 1);
 }
 
-// All ones in the bytes from n on.
+// For each length, all ones in the bytes from it on: one load, where a
+// compare against the length would take a broadcast on the shuffle port.
+struct alignas(32) PastMask {
+    std::int8_t at[32];
+};
+alignas(32) inline constexpr std::array<PastMask, 33> PastMasks = [] {
+    std::array<PastMask, 33> t {};
+    for (std::size_t n = 0; n <= 32; ++n)
+        for (std::size_t i = 0; i < 32; ++i)
+            t[n].at[i] = static_cast<std::int8_t>(i >= n ? -1 : 0);
+    return t;
+}();
+
+// All ones in the bytes from n (at most 32) on.
 __attribute__((target("avx2"))) inline __m256i PastText(std::size_t n)
 {
-    return _mm256_cmpgt_epi8(
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(Lanes.data())), _mm256_set1_epi8(static_cast<char>(n - 1)));
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(PastMasks[n].at));
 }
 
 // The remainder of a text of 16 to 32 characters, folded from its digits:
