@@ -13,8 +13,10 @@
 // The remainder as a sum of place values: each character's value times 10
 // to the power of the decimal digits to its right (one for a digit, two for
 // a letter), modulo 97. Unlike the remainder carried from left to right, the
-// products do not wait on each other; the vector paths compute the widths'
-// running sums, the values and the products sixteen or thirty-two at a time.
+// products do not wait on each other; the SSE2 and SSSE3 paths compute the
+// widths' running sums, the values and the products sixteen at a time, the
+// AVX2 ones thirty-two. For 16 to 32 characters AVX2 folds neighbours
+// instead, which needs no running sum (TextVector.h).
 namespace BkUtils::Mod97 {
 namespace {
 
@@ -284,15 +286,12 @@ __attribute__((target("avx2"))) bool Avx2(std::string_view text)
 }
 
 // Texts of 16 to 32 characters, the length of almost every IBAN, straight
-// from two loads that stay within the text (TextVector.h). The text stays in
-// its own order; the place of the first four characters, which the rearranged text
-// puts last, is corrected instead: a character past the fourth has the first
-// four's widths to its right as well, one of the first four has none of the
-// rest.
+// from two loads that stay within the text (TextVector.h).
 
 using TextVector::Lanes;
 using TextVector::TailShuffles;
 
+// AVX2: classified by nibbles, then folded (TextVector::FoldIsOne).
 __attribute__((target("avx2"))) bool Avx2Short(std::string_view text)
 {
     using namespace TextVector;
@@ -307,6 +306,10 @@ __attribute__((target("avx2"))) bool Avx2Short(std::string_view text)
     return FoldIsOne(k, high, low);
 }
 
+// SSSE3: the text stays in its own order; the place of the first four
+// characters, which the rearranged text puts last, is corrected instead: a
+// character past the fourth has the first four's widths to its right as
+// well, one of the first four has none of the rest.
 __attribute__((target("ssse3"))) bool Ssse3Short(std::string_view text)
 {
     const int n = static_cast<int>(text.size());

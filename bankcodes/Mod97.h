@@ -14,7 +14,7 @@ enum class Path {
     Scalar, // every processor
     Sse2, // x86-64's baseline: values, widths and place values in vectors, powers looked up one by one
     Ssse3, // powers looked up sixteen at a time (pshufb), products summed in vectors
-    Avx2, // the same, thirty-two at a time
+    Avx2, // the same, thirty-two at a time; 16 to 32 characters folded by multiply-adds (TextVector.h)
 };
 
 // Whether this build and this processor can run path.

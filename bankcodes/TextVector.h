@@ -3,8 +3,9 @@
 // Texts of 16 to 32 bytes, the length of almost every IBAN, as one 256-bit
 // vector in their own order, from two loads that stay within the text: no
 // copy into a buffer, whose byte-wise stores the vector loads would wait for.
-// Shared by the vector remainder and the registry's class test; x86 with
-// vector paths built only.
+// The loads, the nibble classes and the remainder's fold, shared by the AVX2
+// remainder and the registry's one-vector check; x86-64 with vector paths
+// built only.
 
 #include <array>
 #include <cstddef>
