@@ -1,6 +1,7 @@
 #include "CinSum.h"
 
 #include "BkUtils.h"
+#include "Mod97.h"
 
 #include <array>
 #include <atomic>
@@ -10,7 +11,7 @@
 
 #if defined(__x86_64__) && defined(__SSE2__) && !defined(RARERADA_NO_SIMD)
 #define RARERADA_X86_SIMD 1
-#include <immintrin.h>
+#include "TextVector.h"
 #endif
 
 namespace BkUtils::CinSum {
@@ -150,13 +151,9 @@ constexpr SumConstants MakeSumConstants()
 
 alignas(64) constexpr SumConstants Constants = MakeSumConstants();
 
-// The constants' address, hidden from the optimiser so that it loads them
-// instead of building each from a general register.
 inline const SumConstants* ConstantTable()
 {
-    const SumConstants* k = &Constants;
-    asm("" : "+r"(k));
-    return k;
+    return TextVector::Hidden(Constants);
 }
 
 __attribute__((target("ssse3"))) inline __m128i Load(const std::int8_t* p)
@@ -320,22 +317,16 @@ int FirstAccount(const char* account)
 
 bool Runs(Path path) noexcept
 {
-#ifdef RARERADA_X86_SIMD
-    // The features are read by a constructor of the runtime's, which may not
-    // have run yet when a static of ours is built.
-    __builtin_cpu_init();
+    // The same processor features as the remainder's paths.
     switch (path) {
     case Path::Scalar:
         return true;
     case Path::Ssse3:
-        return __builtin_cpu_supports("ssse3");
+        return Mod97::Runs(Mod97::Path::Ssse3);
     case Path::Avx2:
-        return __builtin_cpu_supports("avx2");
+        return Mod97::Runs(Mod97::Path::Avx2);
     }
     return false;
-#else
-    return path == Path::Scalar;
-#endif
 }
 
 int Body(const char* body, Path path) noexcept

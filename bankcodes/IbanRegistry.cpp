@@ -25,6 +25,23 @@ constexpr bool IsBlank(char c)
     return c == ' ' || c == '\t' || static_cast<unsigned char>(c) == 0xA0;
 }
 
+// The electronic format of text (blanks left out, "a"-"z" upper-cased): its
+// first capacity bytes into e; gives how many it has in all. A branch on
+// each blank, which the regular groups of the print format let the
+// predictor learn, rather than a store whose place waits on the byte before.
+std::size_t Electronic(std::string_view text, char* e, std::size_t capacity)
+{
+    std::size_t n = 0;
+    for (const char c : text) {
+        if (IsBlank(c))
+            continue;
+        if (n < capacity)
+            e[n] = Upper(c);
+        ++n;
+    }
+    return n;
+}
+
 // Each country's BBAN structure spelled out one class a position, parsed
 // from the registry notation at compile time: a row whose structure does
 // not add up to its length does not build.
@@ -150,6 +167,17 @@ static_assert(RegistryInIso, "every registry country has an ISO 3166-1 code");
 
 #ifdef RARERADA_SSE2
 
+// All ones in the blanks of x, and in its "a"-"z".
+inline __m128i Blanks(__m128i x)
+{
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))),
+        _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xA0))));
+}
+inline __m128i Lower(__m128i x)
+{
+    return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
+}
+
 // Texts of 16 to 32 bytes, the length of almost every IBAN, sixteen bytes at
 // a time: two loads that stay within the text (the second ending at its last
 // byte, overlapping the first), upper-cased into e. False when the text holds
@@ -157,22 +185,13 @@ static_assert(RegistryInIso, "every registry country has an ISO 3166-1 code");
 bool CleanWithoutBlanks(std::string_view text, char* e)
 {
     const std::size_t n = text.size();
-    const auto clean = [](__m128i x, int& blanks) {
-        const __m128i blank
-            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))),
-                _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xA0))));
-        blanks |= _mm_movemask_epi8(blank);
-        const __m128i lower
-            = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
-        return _mm_sub_epi8(x, _mm_and_si128(lower, _mm_set1_epi8(32)));
-    };
-    int blanks = 0;
-    const __m128i head = clean(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data())), blanks);
-    const __m128i tail = clean(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16)), blanks);
-    if (blanks)
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
+    if (_mm_movemask_epi8(_mm_or_si128(Blanks(head), Blanks(tail))))
         return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(e), head);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(e + n - 16), tail);
+    const auto upper = [](__m128i x) { return _mm_sub_epi8(x, _mm_and_si128(Lower(x), _mm_set1_epi8(32))); };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e), upper(head));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e + n - 16), upper(tail));
     return true;
 }
 
@@ -181,14 +200,7 @@ bool CleanWithoutBlanks(std::string_view text, char* e)
 // stores the next loads would wait for.
 bool AlreadyElectronic(std::string_view text)
 {
-    const auto changes = [](__m128i x) {
-        const __m128i blank
-            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))),
-                _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xA0))));
-        const __m128i lower
-            = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
-        return _mm_or_si128(blank, lower);
-    };
+    const auto changes = [](__m128i x) { return _mm_or_si128(Blanks(x), Lower(x)); };
     const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
     const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + text.size() - 16));
     return _mm_movemask_epi8(_mm_or_si128(changes(head), changes(tail))) == 0;
@@ -283,8 +295,7 @@ __attribute__((target("avx2"))) InPlace InPlaceAvx2(std::string_view text, const
     const __m256i high = HighNibbles(k, x);
     const __m256i low = LowNibbles(k, x);
     const __m256i classes = TextVector::Classes(k, high, low);
-    const InPlaceConstants* b = &InPlaceBytes;
-    asm("" : "+r"(b));
+    const InPlaceConstants* b = Hidden(InPlaceBytes);
     // Blanks, and lower case: a letter (class 2 or 4) whose high nibble is 6
     // or 7, that is, with bit 5 set.
     const __m256i blank = _mm256_or_si256(
@@ -424,17 +435,8 @@ namespace {
     } else
 #endif
     {
-        // A branch on each blank, which the regular groups of the print
-        // format let the predictor learn, rather than a store whose place
-        // waits on the look-up of the byte before.
         std::memset(buffer, 0, sizeof buffer);
-        for (const char c : text) {
-            if (IsBlank(c))
-                continue;
-            if (n < MaxIbanLength)
-                buffer[n] = Upper(c);
-            ++n;
-        }
+        n = Electronic(text, buffer, MaxIbanLength);
     }
     v.length = n;
     if (n == 0) {
@@ -489,11 +491,8 @@ IbanVerdict CheckIbanRegistry(std::string_view text, RegistryPath path) noexcept
 
 std::string ElectronicFormat(std::string_view text)
 {
-    std::string e;
-    e.reserve(text.size());
-    for (const char c : text)
-        if (!IsBlank(c))
-            e += Upper(c);
+    std::string e(text.size(), '\0');
+    e.resize(Electronic(text, e.data(), e.size()));
     return e;
 }
 
@@ -515,14 +514,7 @@ BicVerdict CheckBic(std::string_view text) noexcept
     BicVerdict v;
     constexpr std::size_t Longest = 11;
     char e[Longest];
-    std::size_t n = 0;
-    for (const char c : text) {
-        if (IsBlank(c))
-            continue;
-        if (n < Longest)
-            e[n] = Upper(c);
-        ++n;
-    }
+    const std::size_t n = Electronic(text, e, Longest);
     v.length = n;
     if (n == 0) {
         v.fault = BicFault::Empty;

@@ -25,18 +25,6 @@ constexpr std::size_t Byte(char c)
     return static_cast<unsigned char>(c);
 }
 
-// 10^k mod 97 for every place a short text can reach (two digits a
-// character at the most, so below 2 * MaxShort).
-constexpr std::array<std::uint8_t, 2 * MaxShort> Pow10 = [] {
-    std::array<std::uint8_t, 2 * MaxShort> t {};
-    unsigned p = 1;
-    for (auto& entry : t) {
-        entry = static_cast<std::uint8_t>(p);
-        p = p * 10 % 97;
-    }
-    return t;
-}();
-
 // Remainder-97 value of a byte, "a"-"z" taken as "A"-"Z"; -1 for anything
 // that is neither a digit nor a letter.
 constexpr std::array<std::int8_t, 256> Values = [] {
@@ -222,13 +210,13 @@ __attribute__((target("avx2"))) inline __m256i Between(__m256i v, char low, char
         _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high + 1)), v));
 }
 
-// 10^place mod 97 for thirty-two places below 16 * tables, as Powers does.
-__attribute__((target("avx2"))) inline __m256i Powers256(__m256i place, int tables)
+// 10^place mod 97 for thirty-two places below 128, as Powers does.
+__attribute__((target("avx2"))) inline __m256i Powers256(__m256i place)
 {
     const __m256i low = _mm256_and_si256(place, _mm256_set1_epi8(0x0F));
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(place, 4), _mm256_set1_epi8(0x0F));
     __m256i pow = _mm256_setzero_si256();
-    for (int k = 0; k < tables; ++k) {
+    for (int k = 0; k < 8; ++k) {
         const __m256i table
             = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Pow10.data() + 16 * k)));
         const __m256i pick = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k)));
@@ -277,7 +265,7 @@ __attribute__((target("avx2"))) bool Avx2(std::string_view text)
         const __m256i place = _mm256_add_epi8(_mm256_sub_epi8(sums, width), lanes);
         offset += lowTotal + highTotal;
 
-        const __m256i products = _mm256_maddubs_epi16(value, Powers256(place, 8));
+        const __m256i products = _mm256_maddubs_epi16(value, Powers256(place));
         sum = _mm256_add_epi32(sum, _mm256_madd_epi16(products, _mm256_set1_epi16(1)));
     }
     if (_mm256_movemask_epi8(bad))

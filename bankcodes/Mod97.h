@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // The IBAN remainder of short texts, by whichever path the processor runs
@@ -9,6 +11,19 @@ namespace BkUtils::Mod97 {
 
 // Texts up to this many characters take the paths below.
 inline constexpr std::size_t MaxShort = 64;
+
+// 10^k mod 97 for every place a short text can reach (two digits a
+// character at the most, so below 2 * MaxShort); the vector paths look
+// their powers up here.
+inline constexpr std::array<std::uint8_t, 2 * MaxShort> Pow10 = [] {
+    std::array<std::uint8_t, 2 * MaxShort> t {};
+    unsigned p = 1;
+    for (auto& entry : t) {
+        entry = static_cast<std::uint8_t>(p);
+        p = p * 10 % 97;
+    }
+    return t;
+}();
 
 enum class Path {
     Scalar, // every processor

@@ -239,19 +239,22 @@ bool NoRule(std::string_view, char&)
     return true;
 }
 
-constexpr std::size_t Slot(std::string_view code)
-{
-    return static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'));
-}
-
-// Each country's rule by its code: one indirect call on every line, where a
-// switch over the codes would be a chain of compares, mispredicted on a
-// list of many countries.
-constexpr std::array<Rule, 26 * 26> Rules = [] {
-    std::array<Rule, 26 * 26> r {};
+// Each registry row's rule: one indirect call on every line, where a switch
+// over the codes would be a chain of compares, mispredicted on a list of
+// many countries. A rule for a code the registry lacks does not build.
+constexpr std::array<Rule, IbanRegistryTable.size()> Rules = [] {
+    std::array<Rule, IbanRegistryTable.size()> r {};
     for (Rule& rule : r)
         rule = NoRule;
-    const auto set = [&](std::string_view code, Rule rule) { r[Slot(code)] = rule; };
+    const auto set = [&](std::string_view code, Rule rule) {
+        for (std::size_t i = 0; i < IbanRegistryTable.size(); ++i) {
+            if (IbanRegistryTable[i].code == code) {
+                r[i] = rule;
+                return;
+            }
+        }
+        throw "a national rule for a country the registry lacks";
+    };
     set("IT", Cin);
     set("SM", Cin);
     set("BE", Plain<Belgium>);
@@ -276,7 +279,7 @@ constexpr std::array<Rule, 26 * 26> Rules = [] {
 
 bool NationalDigitsHold(const IbanCountry& country, std::string_view bban, char& cin) noexcept
 {
-    return Rules[Slot(country.code)](bban, cin);
+    return Rules[static_cast<std::size_t>(&country - IbanRegistryTable.data())](bban, cin);
 }
 
 } // namespace BkUtils

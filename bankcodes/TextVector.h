@@ -7,6 +7,8 @@
 // remainder and the registry's one-vector check; x86-64 with vector paths
 // built only.
 
+#include "Mod97.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -78,17 +80,6 @@ __attribute__((target("avx2"))) inline __m256i PastText(std::size_t n)
 // words are joined in scalar code. Bytes past the text have value 0 and
 // width 0, and so change nothing.
 
-// 10^k mod 97 for every place a text of 32 characters can reach.
-inline constexpr std::array<std::uint8_t, 64> FoldPowers = [] {
-    std::array<std::uint8_t, 64> t {};
-    unsigned p = 1;
-    for (auto& entry : t) {
-        entry = static_cast<std::uint8_t>(p);
-        p = p * 10 % 97;
-    }
-    return t;
-}();
-
 // Its constants, read from memory: written as set1, the compiler builds each
 // from a general register, two shuffle-port operations apiece, which cost
 // more than the arithmetic.
@@ -128,7 +119,7 @@ constexpr FoldConstants MakeFoldConstants()
         k.valueOffset[i] = static_cast<std::int8_t>(lowLetters ? 9 : highLetters ? 25 : 0);
         k.width[i] = static_cast<std::int8_t>(digitRow ? 1 : (lowLetters || highLetters) ? 2 : 0);
         k.factor[i] = static_cast<std::int8_t>(digitRow ? 10 : (lowLetters || highLetters) ? 100 : 1);
-        k.pow10[i] = static_cast<std::int8_t>(FoldPowers[static_cast<std::size_t>(nib)]);
+        k.pow10[i] = static_cast<std::int8_t>(Mod97::Pow10[static_cast<std::size_t>(nib)]);
         k.nibble[i] = 0x0F;
         k.ones[i] = 1;
     }
@@ -146,12 +137,18 @@ constexpr FoldConstants MakeFoldConstants()
 
 alignas(64) inline constexpr FoldConstants Fold = MakeFoldConstants();
 
-// The constants' address, hidden from the optimiser so that it loads them.
+// The address of constants, hidden from the optimiser so that it loads them
+// instead of building each from a general register (see FoldConstants).
+template <typename T> inline const T* Hidden(const T& constants)
+{
+    const T* p = &constants;
+    asm("" : "+r"(p));
+    return p;
+}
+
 inline const FoldConstants* FoldTable()
 {
-    const FoldConstants* k = &Fold;
-    asm("" : "+r"(k));
-    return k;
+    return Hidden(Fold);
 }
 
 __attribute__((target("avx2"))) inline __m256i Constant(const void* constant)
@@ -224,7 +221,7 @@ __attribute__((target("avx2"))) inline bool FoldIsOne(const FoldConstants* k, __
     const unsigned place1 = place2 + static_cast<unsigned>(q2 >> 32);
     const unsigned place0 = place1 + static_cast<unsigned>(q1 >> 32);
     const auto part = [](std::uint64_t qword, unsigned place) {
-        return (qword & 0xFFFFFFFFu) * static_cast<std::uint64_t>(FoldPowers[place]);
+        return (qword & 0xFFFFFFFFu) * static_cast<std::uint64_t>(Mod97::Pow10[place]);
     };
     return (part(q0, place0) + part(q1, place1) + part(q2, place2) + part(q3, place3) + firstFour) % 97 == 1;
 }

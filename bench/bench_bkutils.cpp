@@ -109,6 +109,19 @@ std::vector<std::string> InReadingOrder(const std::vector<std::string>& texts)
     return copy;
 }
 
+// check on the inputs of mix in turn, round and round, one a call; the
+// figures say how many distinct inputs the mix has.
+template <typename Input, typename Check>
+void OverMix(benchmark::State& state, const std::vector<Input>& mix, Check check)
+{
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(check(mix[i]));
+        i = i + 1 == mix.size() ? 0 : i + 1;
+    }
+    state.counters["distinct"] = static_cast<double>(mix.size());
+}
+
 // 4,096 distinct IBANs of the registry's countries (of those of length 27
 // only, when asked), each with a random BBAN of its country's structure and
 // its check digits right (the CIN too for Italy and San Marino); one in
@@ -156,14 +169,12 @@ std::vector<std::string> RegistryMix(bool only27)
 
 void RegistryOnMix(benchmark::State& state, const std::vector<std::string>& mix)
 {
-    std::size_t i = 0, correct = 0;
-    for (auto _ : state) {
-        const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(mix[i]);
+    std::size_t correct = 0;
+    OverMix(state, mix, [&](const std::string& t) {
+        const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(t);
         correct += v.Correct();
-        benchmark::DoNotOptimize(v);
-        i = i + 1 == mix.size() ? 0 : i + 1;
-    }
-    state.counters["distinct"] = static_cast<double>(mix.size());
+        return v;
+    });
     state.counters["correct"] = benchmark::Counter(static_cast<double>(correct), benchmark::Counter::kAvgIterations);
 }
 
@@ -200,11 +211,7 @@ void RemainderByPath(benchmark::State& state, BkUtils::Mod97::Path path)
         state.SkipWithError("this processor does not run the path");
         return;
     }
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(BkUtils::Mod97::RemainderIsOne(mix[i], path));
-        i = i + 1 == mix.size() ? 0 : i + 1;
-    }
+    OverMix(state, mix, [path](const std::string& t) { return BkUtils::Mod97::RemainderIsOne(t, path); });
 }
 BENCHMARK_CAPTURE(RemainderByPath, Scalar, BkUtils::Mod97::Path::Scalar);
 BENCHMARK_CAPTURE(RemainderByPath, Sse2, BkUtils::Mod97::Path::Sse2);
@@ -232,11 +239,7 @@ bool PlainRemainderIsOne(const std::string& t)
 void BM_PlainLoop_Length27Mix(benchmark::State& state)
 {
     static const std::vector<std::string> mix = Electronic27();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(PlainRemainderIsOne(mix[i]));
-        i = i + 1 == mix.size() ? 0 : i + 1;
-    }
+    OverMix(state, mix, PlainRemainderIsOne);
 }
 BENCHMARK(BM_PlainLoop_Length27Mix);
 
@@ -244,11 +247,7 @@ void BM_CheckIBAN_Length27Mix(benchmark::State& state)
 {
     static const std::vector<std::string> mix = Electronic27();
     const std::function<void(const std::string&)> noWarning;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(BkUtils::CheckIBAN(mix[i], noWarning));
-        i = i + 1 == mix.size() ? 0 : i + 1;
-    }
+    OverMix(state, mix, [&](const std::string& t) { return BkUtils::CheckIBAN(t, noWarning); });
 }
 BENCHMARK(BM_CheckIBAN_Length27Mix);
 
@@ -263,11 +262,7 @@ void BM_CheckIBAN_AllCountriesMix(benchmark::State& state)
         return m;
     }();
     const std::function<void(const std::string&)> noWarning;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(BkUtils::CheckIBAN(mix[i], noWarning));
-        i = i + 1 == mix.size() ? 0 : i + 1;
-    }
+    OverMix(state, mix, [&](const std::string& t) { return BkUtils::CheckIBAN(t, noWarning); });
 }
 BENCHMARK(BM_CheckIBAN_AllCountriesMix);
 
@@ -303,12 +298,7 @@ std::vector<std::string> BbanMix(std::size_t count = 4096)
 void BM_CheckBBAN_Mix(benchmark::State& state)
 {
     static const std::vector<std::string> mix = BbanMix();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(BkUtils::CheckBBAN(mix[i]));
-        i = i + 1 == mix.size() ? 0 : i + 1;
-    }
-    state.counters["distinct"] = static_cast<double>(mix.size());
+    OverMix(state, mix, BkUtils::CheckBBAN);
 }
 BENCHMARK(BM_CheckBBAN_Mix);
 
@@ -325,13 +315,7 @@ void BM_ComputeCIN_Mix(benchmark::State& state)
         }
         return m;
     }();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const CinInput& in = mix[i];
-        benchmark::DoNotOptimize(BkUtils::ComputeCIN(in.abi, in.cab, in.account));
-        i = i + 1 == mix.size() ? 0 : i + 1;
-    }
-    state.counters["distinct"] = static_cast<double>(mix.size());
+    OverMix(state, mix, [](const CinInput& in) { return BkUtils::ComputeCIN(in.abi, in.cab, in.account); });
 }
 BENCHMARK(BM_ComputeCIN_Mix);
 

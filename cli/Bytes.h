@@ -34,18 +34,32 @@ struct Kinds {
     bool plain;
 };
 
+// Whether a byte is both ASCII and plain: written as it is and passed on
+// unchanged, 32 to 126 but the backslash.
+constexpr bool Clean(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b < 0x7f && b != '\\';
+}
+
+#if defined(__SSE2__)
+// All ones in the bytes of v that are not Clean.
+inline __m128i Unclean(__m128i v)
+{
+    const __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)); // signed: 128 and up too
+    return _mm_or_si128(
+        low, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f))));
+}
+#endif
+
 inline Kinds Scan(std::string_view text)
 {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: any byte from 128 up, below 32, a backslash or
-    // 127 sends the line to the exact test below.
+    // Sixteen bytes at a time: a byte that is not Clean sends the line to the
+    // exact test below.
     if (text.size() >= 16) {
         const auto suspect = [](const char* p) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)); // signed: 128 and up too
-            const __m128i odd
-                = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f)));
-            return _mm_movemask_epi8(_mm_or_si128(low, odd));
+            return _mm_movemask_epi8(Unclean(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
         };
         int found = 0;
         std::size_t i = 0;

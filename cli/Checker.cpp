@@ -17,6 +17,18 @@ namespace {
 
 const char* const Program = "rarerada-check";
 
+// The verdict field with the tab before and after it, in sixteen bytes each:
+// a line may copy them whole and keep its own.
+constexpr char Verdicts[2][16] = {"\terrato\t", "\tcorretto\t"};
+
+constexpr std::string_view VerdictField(bool correct)
+{
+    return Verdicts[correct];
+}
+
+// Their lengths, known before the run: no strlen on each line.
+constexpr std::size_t VerdictLengths[2] = {VerdictField(false).size(), VerdictField(true).size()};
+
 // A percentage on standard error while a large file is read, when standard
 // error is a terminal and standard output is not: on one terminal it would
 // be written between the results.
@@ -305,8 +317,6 @@ void Checker::Emit(std::string_view shown, bool plain, std::string_view line, st
     // note, so the line's length is known before it is written. The verdict
     // is copied as sixteen fixed bytes, of which the line keeps its own: no
     // branch on its length.
-    static constexpr char Verdicts[2][16] = {"\terrato\t", "\tcorretto\t"};
-    static constexpr std::size_t VerdictLength[2] = {sizeof "\terrato\t" - 1, sizeof "\tcorretto\t" - 1};
     const std::string_view note = m_verdict.Note();
     char* to
         = m_out.Reserve(m_label.size() + m_numberText.size() + 1 + shown.size() + sizeof Verdicts[0] + note.size() + 1);
@@ -318,7 +328,7 @@ void Checker::Emit(std::string_view shown, bool plain, std::string_view line, st
     *to++ = '\t';
     to = Output::Copy(to, shown);
     std::memcpy(to, Verdicts[m_verdict.correct], sizeof Verdicts[0]);
-    to += VerdictLength[m_verdict.correct];
+    to += VerdictLengths[m_verdict.correct];
     if (!note.empty())
         to = Output::Copy(to, note);
     *to++ = '\n';
@@ -327,12 +337,11 @@ void Checker::Emit(std::string_view shown, bool plain, std::string_view line, st
 
 void Checker::EmitFields(std::string_view shown, bool plain, std::string_view line)
 {
-    const std::string_view verdict
-        = m_verdict.correct ? std::string_view("\tcorretto\t") : std::string_view("\terrato\t");
     m_out.Put(m_label);
     m_out.Put(m_numberText);
     m_out.Put('\t');
     m_out.PutEscaped(shown, plain);
+    const std::string_view verdict = VerdictField(m_verdict.correct);
     m_out.Put(verdict.substr(0, verdict.size() - 1));
     for (const int n : m_options.shown) {
         m_out.Put('\t');

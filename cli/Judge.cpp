@@ -27,6 +27,12 @@ void AddNumber(std::string& note, std::size_t n)
     note.append(digits, static_cast<std::size_t>(length));
 }
 
+void AddCharacters(std::string& note, std::size_t n)
+{
+    AddNumber(note, n);
+    note += n == 1 ? " carattere" : " caratteri";
+}
+
 // Adds to note why CheckIBAN refused text: the first rule it breaks.
 void AddIbanReason(std::string_view text, std::string_view empty, std::string& note)
 {
@@ -34,8 +40,8 @@ void AddIbanReason(std::string_view text, std::string_view empty, std::string& n
         return AddNote(note, empty);
     if (text.size() < 4) {
         AddNote(note, "troppo corto (");
-        AddNumber(note, text.size());
-        note += text.size() == 1 ? " carattere)" : " caratteri)";
+        AddCharacters(note, text.size());
+        note += ")";
         return;
     }
     if (!IsCapital(Upper(text[0])) || !IsCapital(Upper(text[1])))
@@ -83,12 +89,6 @@ std::string_view ClassName(BkUtils::CharClass k)
         break;
     }
     return "serve una cifra o una lettera";
-}
-
-void AddCharacters(std::string& note, std::size_t n)
-{
-    AddNumber(note, n);
-    note += n == 1 ? " carattere" : " caratteri";
 }
 
 // Why the registry refused an IBAN, in the order of its tests.

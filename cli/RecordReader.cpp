@@ -1,5 +1,6 @@
 #include "RecordReader.h"
 
+#include "Bytes.h"
 #include "Interrupt.h"
 
 #include <cerrno>
@@ -13,17 +14,9 @@
 
 namespace {
 
-// Whether a byte can be written as it is and is passed on unchanged: ASCII
-// from 32 to 126, but the backslash.
-constexpr bool Clean(char c)
-{
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 0x20 && b < 0x7f && b != '\\';
-}
-
 // The first "\n" or "\r" in [p, end), or end: one pass for both, sixteen
 // bytes at a time, since it runs once for every line of a list. The same
-// pass finds whether every byte before it is Clean, which spares the line
+// pass finds whether every byte before it is Bytes::Clean, which spares the line
 // a second pass (Bytes::Scan) later; clean is cleared if one is not.
 const char* FindLineBreak(const char* p, const char* end, bool& clean)
 {
@@ -35,10 +28,7 @@ const char* FindLineBreak(const char* p, const char* end, bool& clean)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const auto hits
             = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-        // Signed: bytes from 128 up are below 32 too.
-        const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f))));
-        const auto odds = static_cast<unsigned>(_mm_movemask_epi8(odd));
+        const auto odds = static_cast<unsigned>(_mm_movemask_epi8(Bytes::Unclean(v)));
         if (hits) {
             // Only the bytes before the line break count.
             unclean |= odds & ((hits & -hits) - 1);
@@ -52,7 +42,7 @@ const char* FindLineBreak(const char* p, const char* end, bool& clean)
     for (; p != end; ++p) {
         if (*p == '\n' || *p == '\r')
             return p;
-        clean = clean && Clean(*p);
+        clean = clean && Bytes::Clean(*p);
     }
     return end;
 }
