@@ -286,7 +286,7 @@ alignas(64) constexpr InPlaceConstants InPlaceBytes = MakeInPlaceConstants();
 // Clean-up, classes and remainder from one vector and one nibble split of
 // the text, where the SSE2 path takes two passes of two and the remainder
 // loads and classifies the text again.
-__attribute__((target("avx2"))) InPlace InPlaceAvx2(std::string_view text, const Masks& masks)
+__attribute__((target("avx2,popcnt"))) InPlace InPlaceAvx2(std::string_view text, const Masks& masks)
 {
     using namespace TextVector;
     const FoldConstants* k = FoldTable();
@@ -316,7 +316,7 @@ __attribute__((target("avx2"))) InPlace InPlaceAvx2(std::string_view text, const
     const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
     const __m256i misfit = _mm256_cmpeq_epi8(_mm256_and_si256(kind, allowed), _mm256_setzero_si256());
     r.misfits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(past, misfit)));
-    r.remainderIsOne = r.misfits == 0 && FoldIsOne(k, high, low);
+    r.remainderIsOne = r.misfits == 0 && FoldIsOne(k, high, low, text.size());
     return r;
 }
 

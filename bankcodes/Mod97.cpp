@@ -280,7 +280,7 @@ using TextVector::Lanes;
 using TextVector::TailShuffles;
 
 // AVX2: classified by nibbles, then folded (TextVector::FoldIsOne).
-__attribute__((target("avx2"))) bool Avx2Short(std::string_view text)
+__attribute__((target("avx2,popcnt"))) bool Avx2Short(std::string_view text)
 {
     using namespace TextVector;
     const FoldConstants* k = FoldTable();
@@ -291,7 +291,7 @@ __attribute__((target("avx2"))) bool Avx2Short(std::string_view text)
         = _mm256_andnot_si256(PastText(text.size()), _mm256_cmpeq_epi8(Classes(k, high, low), _mm256_setzero_si256()));
     if (!_mm256_testz_si256(bad, bad))
         return false;
-    return FoldIsOne(k, high, low);
+    return FoldIsOne(k, high, low, text.size());
 }
 
 // SSSE3: the text stays in its own order; the place of the first four
@@ -357,7 +357,9 @@ bool Runs(Path path) noexcept
     case Path::Ssse3:
         return __builtin_cpu_supports("ssse3");
     case Path::Avx2:
-        return __builtin_cpu_supports("avx2");
+        // The fold counts letters with popcnt, which every AVX2 processor
+        // has, but which has a feature bit of its own.
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 #else
     default:
         return false;

@@ -174,14 +174,33 @@ __attribute__((target("avx2"))) inline __m256i Classes(const FoldConstants* k, _
         _mm256_shuffle_epi8(Constant(k->highClass), high), _mm256_shuffle_epi8(Constant(k->lowClass), low));
 }
 
-// Whether the text whose nibbles these are, every byte a digit or a letter
-// and zeroes past it, leaves remainder 1 rearranged as an IBAN.
-__attribute__((target("avx2"))) inline bool FoldIsOne(const FoldConstants* k, __m256i high, __m256i low)
+// Whether the text whose nibbles these are, n (16 to 32) characters, every
+// byte a digit or a letter and zeroes past it, leaves remainder 1 rearranged
+// as an IBAN.
+__attribute__((target("avx2,popcnt"))) inline bool FoldIsOne(
+    const FoldConstants* k, __m256i high, __m256i low, std::size_t n)
 {
     const __m256i value = _mm256_add_epi8(low, _mm256_shuffle_epi8(Constant(k->valueOffset), high));
     const __m256i width = _mm256_shuffle_epi8(Constant(k->width), high);
     const __m256i factor = _mm256_shuffle_epi8(Constant(k->factor), high);
     const __m256i pow10 = Constant(k->pow10);
+
+    // The quad words' places come from the letters alone: a character takes
+    // one place, a letter one more. Counted in scalar code while the vector
+    // folds the values, they are ready before the values are, where places
+    // summed from the folded widths would wait for the last multiply.
+    // Width 2, shifted to the top bit, marks a letter; past the text is 0.
+    const auto letters = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(width, 6)));
+    const auto count = static_cast<unsigned>(n);
+    const unsigned pastThird = count > 24 ? count - 24 : 0;
+    const auto letterCount
+        = [letters](std::uint32_t range) { return static_cast<unsigned>(__builtin_popcount(letters & range)); };
+    // Rearranged, the first four characters come last: each quad word has
+    // them to its right, and the characters after its own eight.
+    const unsigned place3 = 4 + letterCount(0x0000000Fu); // characters 24-31
+    const unsigned place2 = 4 + pastThird + letterCount(0xFF00000Fu); // 16-23
+    const unsigned place1 = count - 12 + letterCount(0xFFFF000Fu); // 8-15
+    const unsigned place0 = count - 4 + letterCount(0xFFFFFF0Fu); // 4-7
 
     // Words: left * 10^width(right) + right, at most 35 * 100 + 35; their
     // widths, 0-4.
@@ -197,33 +216,21 @@ __attribute__((target("avx2"))) inline bool FoldIsOne(const FoldConstants* k, __
     // The first double word is the first four characters, which the
     // rearranged text puts last: taken out, and a zero left in its place.
     const auto firstFour = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(dwords));
-    const auto firstFourWidth = static_cast<unsigned>(_mm256_cvtsi256_si32(dwordWidths));
     const __m256i rest = _mm256_blend_epi32(dwords, _mm256_setzero_si256(), 1);
 
-    // Quad words, at most about 33 million, each with its width (0-16) in
-    // its high half.
+    // Quad words, at most about 33 million.
     const __m256i dwordFactors
         = _mm256_srli_epi64(_mm256_shuffle_epi8(pow10, _mm256_or_si256(dwordWidths, Constant(k->highBytesZero))), 32);
-    const __m256i qwords = _mm256_add_epi64(_mm256_mul_epu32(rest, dwordFactors), _mm256_srli_epi64(rest, 32));
-    const __m256i qwordWidths = _mm256_add_epi32(dwordWidths, _mm256_srli_epi64(dwordWidths, 32));
-    const __m256i q = _mm256_or_si256(qwords, _mm256_slli_epi64(qwordWidths, 32));
+    const __m256i q = _mm256_add_epi64(_mm256_mul_epu32(rest, dwordFactors), _mm256_srli_epi64(rest, 32));
     const __m128i q01 = _mm256_castsi256_si128(q);
     const __m128i q23 = _mm256_extracti128_si256(q, 1);
-    const auto q0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(q01));
-    const auto q1 = static_cast<std::uint64_t>(_mm_extract_epi64(q01, 1));
-    const auto q2 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(q23));
-    const auto q3 = static_cast<std::uint64_t>(_mm_extract_epi64(q23, 1));
-
-    // Each quad word times 10 to the widths to its right, the first four's
-    // included: independent products, not a chain. Places below 8 + 3 * 16.
-    const unsigned place3 = firstFourWidth;
-    const unsigned place2 = place3 + static_cast<unsigned>(q3 >> 32);
-    const unsigned place1 = place2 + static_cast<unsigned>(q2 >> 32);
-    const unsigned place0 = place1 + static_cast<unsigned>(q1 >> 32);
-    const auto part = [](std::uint64_t qword, unsigned place) {
-        return (qword & 0xFFFFFFFFu) * static_cast<std::uint64_t>(Mod97::Pow10[place]);
-    };
-    return (part(q0, place0) + part(q1, place1) + part(q2, place2) + part(q3, place3) + firstFour) % 97 == 1;
+    const auto part
+        = [](long long qword, unsigned place) { return static_cast<std::uint64_t>(qword) * Mod97::Pow10[place]; };
+    // Places below 4 + 28 + 28.
+    return (part(_mm_cvtsi128_si64(q01), place0) + part(_mm_extract_epi64(q01, 1), place1)
+               + part(_mm_cvtsi128_si64(q23), place2) + part(_mm_extract_epi64(q23, 1), place3) + firstFour)
+        % 97
+        == 1;
 }
 
 } // namespace BkUtils::TextVector
