@@ -294,6 +294,21 @@ __attribute__((target("avx2,popcnt"))) bool Avx2Short(std::string_view text)
     return FoldIsOne(k, high, low, text.size());
 }
 
+// AVX-512BW: rearranged and right-aligned by the load, then classified and
+// folded (TextVector::FoldRightIsOne).
+__attribute__((target("avx2,popcnt,avx512bw,avx512vl"))) bool Avx512Short(std::string_view text)
+{
+    using namespace TextVector;
+    const FoldConstants* k = FoldTable();
+    const __m256i x = LoadRearranged(k, text);
+    const __m256i high = HighNibbles(k, x);
+    const __m256i low = LowNibbles(k, x);
+    const __m256i bad = _mm256_cmpeq_epi8(Classes(k, high, low), _mm256_setzero_si256());
+    if (!_mm256_testz_si256(bad, bad))
+        return false;
+    return FoldRightIsOne(k, high, low);
+}
+
 // SSSE3: the text stays in its own order; the place of the first four
 // characters, which the rearranged text puts last, is corrected instead: a
 // character past the fourth has the first four's widths to its right as
@@ -360,6 +375,8 @@ bool Runs(Path path) noexcept
         // The fold counts letters with popcnt, which every AVX2 processor
         // has, but which has a feature bit of its own.
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    case Path::Avx512:
+        return Runs(Path::Avx2) && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
 #else
     default:
         return false;
@@ -374,7 +391,7 @@ Path Fastest() noexcept
     // the scalar path (bench_bkutils, RemainderByPath): it is kept, and
     // tested, but not chosen.
     static const Path fastest = [] {
-        for (const Path p : {Path::Avx2, Path::Ssse3})
+        for (const Path p : {Path::Avx512, Path::Avx2, Path::Ssse3})
             if (Runs(p))
                 return p;
         return Path::Scalar;
@@ -399,6 +416,8 @@ Check ChooseShort() noexcept
 {
     switch (Fastest()) {
 #ifdef RARERADA_X86_SIMD
+    case Path::Avx512:
+        return Avx512Short;
     case Path::Avx2:
         return Avx2Short;
     case Path::Ssse3:
@@ -446,6 +465,8 @@ bool RemainderIsOne(std::string_view text, Path path) noexcept
         return text.size() >= 16 && text.size() <= 32 ? Ssse3Short(text) : Ssse3(text);
     case Path::Avx2:
         return text.size() >= 16 && text.size() <= 32 ? Avx2Short(text) : Avx2(text);
+    case Path::Avx512:
+        return text.size() >= 16 && text.size() <= 32 ? Avx512Short(text) : Avx2(text);
 #endif
     default:
         return Scalar(text);

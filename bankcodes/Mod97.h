@@ -30,12 +30,13 @@ enum class Path {
     Sse2, // x86-64's baseline: values, widths and place values in vectors, powers looked up one by one
     Ssse3, // powers looked up sixteen at a time (pshufb), products summed in vectors
     Avx2, // the same, thirty-two at a time; 16 to 32 characters folded by multiply-adds (TextVector.h)
+    Avx512, // AVX-512BW: 16 to 32 characters rearranged by a masked load, then folded; others as Avx2
 };
 
 // Whether this build and this processor can run path.
 bool Runs(Path path) noexcept;
 
-// The fastest path that runs here (AVX2, then SSSE3, then scalar); chosen
+// The fastest path that runs here (AVX-512BW, AVX2, SSSE3, scalar); chosen
 // once, from the processor's features.
 Path Fastest() noexcept;
 

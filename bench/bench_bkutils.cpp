@@ -217,6 +217,7 @@ BENCHMARK_CAPTURE(RemainderByPath, Scalar, BkUtils::Mod97::Path::Scalar);
 BENCHMARK_CAPTURE(RemainderByPath, Sse2, BkUtils::Mod97::Path::Sse2);
 BENCHMARK_CAPTURE(RemainderByPath, Ssse3, BkUtils::Mod97::Path::Ssse3);
 BENCHMARK_CAPTURE(RemainderByPath, Avx2, BkUtils::Mod97::Path::Avx2);
+BENCHMARK_CAPTURE(RemainderByPath, Avx512, BkUtils::Mod97::Path::Avx512);
 
 // The plain loop: the remainder carried from left to right, one division a
 // character, as the textbook writes it.

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using BkUtils::CheckBBAN;
 using BkUtils::CheckIBAN;
@@ -329,15 +333,47 @@ TEST_P(RemainderPath, GivesTheTextbookAnswer)
     EXPECT_GT(ones, 4000);
 }
 
+// Texts that begin where readable memory begins, or end where it ends: a
+// path that read one byte outside its text, before or after, would stop the
+// test with a fault.
+TEST_P(RemainderPath, ReadsNothingOutsideTheText)
+{
+    using namespace BkUtils::Mod97;
+    if (!Runs(GetParam()))
+        GTEST_SKIP() << "this processor does not run the path";
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* const mapped = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* const base = static_cast<char*>(mapped);
+    ASSERT_EQ(mprotect(base, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(base + 2 * page, page, PROT_NONE), 0);
+    for (std::size_t n = 4; n <= MaxShort; ++n) {
+        std::string body;
+        for (std::size_t i = 4; i < n; ++i)
+            body += "7A3K9Z0"[i % 7];
+        const std::string right = "GB" + Textbook::IbanCheckDigits("GB", body) + body;
+        std::string wrongText = right;
+        wrongText[n - 1] = wrongText[n - 1] == '1' ? '2' : '1';
+        const std::string& wrong = wrongText;
+        for (char* const at : {base + page, base + 2 * page - n}) {
+            for (const std::string* t : {&right, &wrong}) {
+                std::memcpy(at, t->data(), n);
+                EXPECT_EQ(RemainderIsOne(std::string_view(at, n), GetParam()), t == &right) << *t;
+            }
+        }
+    }
+    munmap(mapped, 3 * page);
+}
+
 std::string PathName(const testing::TestParamInfo<BkUtils::Mod97::Path>& info)
 {
-    static const char* const names[] = {"Scalar", "Sse2", "Ssse3", "Avx2"};
+    static const char* const names[] = {"Scalar", "Sse2", "Ssse3", "Avx2", "Avx512"};
     return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, RemainderPath,
     testing::Values(BkUtils::Mod97::Path::Scalar, BkUtils::Mod97::Path::Sse2, BkUtils::Mod97::Path::Ssse3,
-        BkUtils::Mod97::Path::Avx2),
+        BkUtils::Mod97::Path::Avx2, BkUtils::Mod97::Path::Avx512),
     PathName);
 
 TEST(RemainderPath, VectorPathsAreThereWhenBuilt)
