@@ -247,6 +247,12 @@ bool UseAvx2()
     return use;
 }
 
+bool UseAvx512()
+{
+    static const bool use = Mod97::Runs(Mod97::Path::Avx512);
+    return use;
+}
+
 // What the vector path finds of a text of 16 to 32 bytes.
 struct InPlace {
     bool clean; // no blank, no lower case: the text is its electronic format
@@ -283,18 +289,14 @@ constexpr InPlaceConstants MakeInPlaceConstants()
 
 alignas(64) constexpr InPlaceConstants InPlaceBytes = MakeInPlaceConstants();
 
-// Clean-up, classes and remainder from one vector and one nibble split of
-// the text, where the SSE2 path takes two passes of two and the remainder
-// loads and classifies the text again.
-__attribute__((target("avx2,popcnt"))) InPlace InPlaceAvx2(std::string_view text, const Masks& masks)
+// Clean-up and classes from one vector of the text, x, zeroes past it (all
+// ones in past), and its nibbles: where the SSE2 path takes two passes of
+// two. The remainder is left to the caller.
+__attribute__((target("avx2"))) inline InPlace Classified(
+    __m256i x, __m256i past, __m256i high, __m256i low, const Masks& masks)
 {
     using namespace TextVector;
-    const FoldConstants* k = FoldTable();
-    const __m256i x = Load(text);
-    const __m256i past = PastText(text.size());
-    const __m256i high = HighNibbles(k, x);
-    const __m256i low = LowNibbles(k, x);
-    const __m256i classes = TextVector::Classes(k, high, low);
+    const __m256i classes = TextVector::Classes(FoldTable(), high, low);
     const InPlaceConstants* b = Hidden(InPlaceBytes);
     // Blanks, and lower case: a letter (class 2 or 4) whose high nibble is 6
     // or 7, that is, with bit 5 set.
@@ -316,7 +318,36 @@ __attribute__((target("avx2,popcnt"))) InPlace InPlaceAvx2(std::string_view text
     const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
     const __m256i misfit = _mm256_cmpeq_epi8(_mm256_and_si256(kind, allowed), _mm256_setzero_si256());
     r.misfits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(past, misfit)));
-    r.remainderIsOne = r.misfits == 0 && FoldIsOne(k, high, low, text.size());
+    return r;
+}
+
+// AVX2: the remainder from the same vector and nibbles.
+__attribute__((target("avx2,popcnt"))) InPlace InPlaceAvx2(std::string_view text, const Masks& masks)
+{
+    using namespace TextVector;
+    const FoldConstants* k = FoldTable();
+    const __m256i x = Load(text);
+    const __m256i high = HighNibbles(k, x);
+    const __m256i low = LowNibbles(k, x);
+    InPlace r = Classified(x, PastText(text.size()), high, low, masks);
+    r.remainderIsOne = r.clean && r.misfits == 0 && FoldIsOne(k, high, low, text.size());
+    return r;
+}
+
+// AVX-512BW: the text in one masked load; the remainder from a second one
+// that rearranges it, whose fold is shorter than the first four's taken out.
+__attribute__((target("avx2,popcnt,avx512bw,avx512vl"))) InPlace InPlaceAvx512(
+    std::string_view text, const Masks& masks)
+{
+    using namespace TextVector;
+    const FoldConstants* k = FoldTable();
+    const auto in = static_cast<__mmask32>(~(~0ull << text.size())); // 32 bits shifted by 32 would be undefined
+    const __m256i x = _mm256_maskz_loadu_epi8(in, text.data());
+    InPlace r = Classified(x, _mm256_movm_epi8(~in), HighNibbles(k, x), LowNibbles(k, x), masks);
+    if (r.clean && r.misfits == 0) {
+        const __m256i rearranged = LoadRearranged(k, text);
+        r.remainderIsOne = FoldRightIsOne(k, HighNibbles(k, rearranged), LowNibbles(k, rearranged));
+    }
     return r;
 }
 
@@ -399,6 +430,12 @@ bool Runs(RegistryPath path) noexcept
 #else
         return false;
 #endif
+    case RegistryPath::Avx512:
+#ifdef RARERADA_AVX2
+        return UseAvx512();
+#else
+        return false;
+#endif
     }
     return false;
 }
@@ -476,11 +513,13 @@ IbanVerdict CheckIbanRegistry(std::string_view text, RegistryPath path) noexcept
 #ifdef RARERADA_AVX2
     // Almost every line of a list: the country and length read from the text
     // as it stands, then clean-up and classes tested in one vector.
-    if (text.size() - 16 <= 32 - 16 && (path == RegistryPath::Avx2 || (path == RegistryPath::Fastest && UseAvx2()))) {
+    const bool fastest = path == RegistryPath::Fastest;
+    const bool avx512 = path == RegistryPath::Avx512 || (fastest && UseAvx512());
+    if (text.size() - 16 <= 32 - 16 && (avx512 || path == RegistryPath::Avx2 || (fastest && UseAvx2()))) {
         const IbanCountry* country = FindIbanCountry(text.substr(0, 2));
         if (country && country->length == text.size()) {
             const Masks& masks = MasksOf(*country);
-            const InPlace r = InPlaceAvx2(text, masks);
+            const InPlace r = avx512 ? InPlaceAvx512(text, masks) : InPlaceAvx2(text, masks);
             if (r.clean)
                 return Judged(text.data(), text.size(), *country, masks, r.misfits, r.remainderIsOne ? 1 : 0);
         }

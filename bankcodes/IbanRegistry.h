@@ -80,6 +80,7 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept;
 enum class RegistryPath {
     Fastest,
     Avx2, // one 256-bit vector for clean-up, classes and remainder
+    Avx512, // the same from a masked load, the remainder from a second, rearranging one
     Sse2, // two 128-bit passes, x86-64's baseline
     Portable, // byte by byte, every processor
 };

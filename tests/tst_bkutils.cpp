@@ -1,17 +1,14 @@
 #include "BkUtils.h"
 #include "CinSum.h"
+#include "GuardedPage.h"
 #include "Mod97.h"
 #include "Textbook.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstring>
 #include <string>
 #include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 using BkUtils::CheckBBAN;
 using BkUtils::CheckIBAN;
@@ -341,28 +338,20 @@ TEST_P(RemainderPath, ReadsNothingOutsideTheText)
     using namespace BkUtils::Mod97;
     if (!Runs(GetParam()))
         GTEST_SKIP() << "this processor does not run the path";
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* const mapped = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mapped, MAP_FAILED);
-    char* const base = static_cast<char*>(mapped);
-    ASSERT_EQ(mprotect(base, page, PROT_NONE), 0);
-    ASSERT_EQ(mprotect(base + 2 * page, page, PROT_NONE), 0);
+    const GuardedPage page;
+    ASSERT_TRUE(page.ready());
     for (std::size_t n = 4; n <= MaxShort; ++n) {
         std::string body;
         for (std::size_t i = 4; i < n; ++i)
             body += "7A3K9Z0"[i % 7];
         const std::string right = "GB" + Textbook::IbanCheckDigits("GB", body) + body;
-        std::string wrongText = right;
-        wrongText[n - 1] = wrongText[n - 1] == '1' ? '2' : '1';
-        const std::string& wrong = wrongText;
-        for (char* const at : {base + page, base + 2 * page - n}) {
-            for (const std::string* t : {&right, &wrong}) {
-                std::memcpy(at, t->data(), n);
-                EXPECT_EQ(RemainderIsOne(std::string_view(at, n), GetParam()), t == &right) << *t;
-            }
+        std::string wrong = right;
+        wrong[n - 1] = wrong[n - 1] == '1' ? '2' : '1';
+        for (const bool atEnd : {false, true}) {
+            EXPECT_TRUE(RemainderIsOne(atEnd ? page.atEnd(right) : page.atStart(right), GetParam())) << right;
+            EXPECT_FALSE(RemainderIsOne(atEnd ? page.atEnd(wrong) : page.atStart(wrong), GetParam())) << wrong;
         }
     }
-    munmap(mapped, 3 * page);
 }
 
 std::string PathName(const testing::TestParamInfo<BkUtils::Mod97::Path>& info)

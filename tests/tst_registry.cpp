@@ -2,6 +2,7 @@
 #include "IbanRegistry.h"
 
 #include "BkUtils.h"
+#include "GuardedPage.h"
 #include "RegistryTextbook.h"
 #include "Textbook.h"
 
@@ -175,14 +176,37 @@ TEST_P(RegistryPathCheck, AgreesWithTheTextbookOnEveryOneCharacterChange)
     EXPECT_GT(national, 1000);
 }
 
+// Every example, and the same with a letter among its check digits, at the
+// start and at the end of readable memory: a path that read a byte outside
+// the text would fault.
+TEST_P(RegistryPathCheck, ReadsNothingOutsideTheText)
+{
+    if (!Runs(GetParam()))
+        GTEST_SKIP() << "this processor does not run the path";
+    const GuardedPage page;
+    ASSERT_TRUE(page.ready());
+    for (const IbanCountry& row : IbanRegistryTable) {
+        std::string misfit(row.example);
+        misfit[2] = 'X';
+        for (const bool atEnd : {false, true}) {
+            const IbanVerdict right
+                = CheckIbanRegistry(atEnd ? page.atEnd(row.example) : page.atStart(row.example), GetParam());
+            EXPECT_EQ(static_cast<int>(right.fault), static_cast<int>(IbanFault::None)) << row.example;
+            const IbanVerdict wrong = CheckIbanRegistry(atEnd ? page.atEnd(misfit) : page.atStart(misfit), GetParam());
+            EXPECT_EQ(static_cast<int>(wrong.fault), static_cast<int>(IbanFault::Class)) << misfit;
+        }
+    }
+}
+
 std::string RegistryPathName(const testing::TestParamInfo<RegistryPath>& info)
 {
-    static const char* const names[] = {"Fastest", "Avx2", "Sse2", "Portable"};
+    static const char* const names[] = {"Fastest", "Avx2", "Avx512", "Sse2", "Portable"};
     return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, RegistryPathCheck,
-    testing::Values(RegistryPath::Fastest, RegistryPath::Avx2, RegistryPath::Sse2, RegistryPath::Portable),
+    testing::Values(
+        RegistryPath::Fastest, RegistryPath::Avx512, RegistryPath::Avx2, RegistryPath::Sse2, RegistryPath::Portable),
     RegistryPathName);
 
 TEST(RegistryCheck, ItalianCinReasonNamesTheRightLetter)
