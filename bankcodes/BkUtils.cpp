@@ -88,7 +88,10 @@ std::string ComputeCIN(int abi, int cab, const std::string& account)
 
 bool CheckBBAN(const std::string& bban)
 {
-    return bban.size() == BbanLength && IsCapital(bban[0]) && CinLetter(std::string_view(bban).substr(1)) == bban[0];
+    if (bban.size() != BbanLength)
+        return false;
+    // One branch: the letter's test and the sum's come to a verdict together.
+    return IsCapital(bban[0]) & (CinLetter(std::string_view(bban).substr(1)) == bban[0]);
 }
 
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn)

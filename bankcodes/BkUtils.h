@@ -114,7 +114,10 @@ inline char CinLetter(std::string_view body)
     if (body.size() != BbanLength - 1)
         return '\0';
     const int sum = CinSum::Body(body.data());
-    return sum < 0 ? '\0' : static_cast<char>('A' + sum % 26);
+    // Both computed, then one chosen: a refused body comes at random in a
+    // list, and a branch on it would be mispredicted each time.
+    const unsigned letter = 'A' + static_cast<unsigned>(sum) % 26;
+    return static_cast<char>(letter & (0u - static_cast<unsigned>(sum >= 0)));
 }
 
 // True when bban is 23 characters, a capital CIN, ten digits of ABI and CAB,

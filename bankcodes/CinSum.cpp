@@ -184,12 +184,13 @@ __attribute__((target("ssse3"))) inline __m128i Weigh(
     return _mm_and_si128(weight, Load(lanes.counted));
 }
 
+// Chosen, not branched on: lists bring refused characters at random, and a
+// mispredicted branch would cost more than the sum.
 __attribute__((target("ssse3"))) inline int Total(__m128i weights, __m128i bad)
 {
-    if (_mm_movemask_epi8(bad))
-        return -1;
     const __m128i sums = _mm_sad_epu8(weights, _mm_setzero_si128());
-    return _mm_cvtsi128_si32(_mm_add_epi64(sums, _mm_unpackhi_epi64(sums, sums)));
+    const int sum = _mm_cvtsi128_si32(_mm_add_epi64(sums, _mm_unpackhi_epi64(sums, sums)));
+    return _mm_movemask_epi8(bad) ? -1 : sum;
 }
 
 __attribute__((target("ssse3"))) int Ssse3Body(const char* body)
@@ -221,8 +222,6 @@ __attribute__((target("avx2"))) int Avx2Body(const char* body)
     const __m256i value = _mm256_min_epu8(fromZero, fromA);
     const __m256i allowed = _mm256_or_si256(digit, _mm256_and_si256(capital, wide(k.body.capitals)));
     const __m256i bad = _mm256_andnot_si256(allowed, wide(k.body.counted));
-    if (!_mm256_testz_si256(bad, bad))
-        return -1;
     const __m256i looked = _mm256_or_si256(_mm256_shuffle_epi8(wide(k.low2), _mm256_adds_epu8(value, wide(k.pushes))),
         _mm256_shuffle_epi8(wide(k.high2), _mm256_sub_epi8(value, wide(k.sixteens))));
     const __m256i table = wide(k.body.table);
@@ -230,7 +229,8 @@ __attribute__((target("avx2"))) int Avx2Body(const char* body)
         _mm256_or_si256(_mm256_and_si256(table, looked), _mm256_andnot_si256(table, value)), wide(k.body.counted));
     const __m256i sums = _mm256_sad_epu8(weight, _mm256_setzero_si256());
     const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    return _mm_cvtsi128_si32(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half)));
+    const int sum = _mm_cvtsi128_si32(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half)));
+    return _mm256_testz_si256(bad, bad) ? sum : -1; // chosen, as in Total
 }
 
 __attribute__((target("ssse3"))) inline int Account128(const char* account)
