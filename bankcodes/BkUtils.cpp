@@ -59,11 +59,13 @@ constexpr std::array<std::size_t, 26 * 26> TableLength = [] {
     return t;
 }();
 
-// Out of line and cold: building the message's string and calling through
-// std::function would otherwise give every check a stack frame it never uses.
+// Out of line and cold: calling through std::function would otherwise give
+// every check a stack frame it never uses. The message is built once: a list
+// of foreign IBANs warns on every line.
 [[gnu::noinline, gnu::cold]] void Warn(const std::function<void(const std::string&)>& warn)
 {
-    warn(std::string(IbanWarning));
+    static const std::string message(IbanWarning);
+    warn(message);
 }
 
 } // namespace
