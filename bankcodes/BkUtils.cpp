@@ -111,29 +111,27 @@ bool CheckIbanText(std::string_view iban, const std::function<void(const std::st
         return false;
     }
     const char* p = iban.data();
-    const char c0 = Upper(p[0]);
-    const char c1 = Upper(p[1]);
-    const bool letters = IsCapital(c0) && IsCapital(c1);
 
     // Every row tried, as one look-up: each code is in the table once, so the
     // length a row gives its code is the only length that sets the flag.
     // warn is tested first: it is there or not for a whole list, while known
     // varies from one text to the next.
-    if (warn && !(letters && TableLength[Slot(c0, c1)] == n))
-        Warn(warn);
-
-    if (!letters || !IsDigit(p[2]) || !IsDigit(p[3]))
-        return false;
+    if (warn) {
+        const char c0 = Upper(p[0]);
+        const char c1 = Upper(p[1]);
+        if (!(IsCapital(c0) && IsCapital(c1) && TableLength[Slot(c0, c1)] == n))
+            Warn(warn);
+    }
 
     // 00, 01 and 99 are never issued: they are the aliases of 97, 98 and 02
-    // and would let a mistyped check digit through.
-    const int check = (p[2] - '0') * 10 + (p[3] - '0');
-    if (check < 2 || check > 98)
-        return false;
+    // and would let a mistyped check digit through. Computed whatever the
+    // two characters are, since the letters and digits are tested with the
+    // remainder, in one pass; what they give for other bytes does not count.
+    const unsigned check = static_cast<unsigned>(p[2] - '0') * 10u + static_cast<unsigned>(p[3] - '0');
 
     // The remainder runs over the whole text from position 5, then the first
     // four characters, so nothing past position 103 escapes it.
-    return Mod97::RemainderIsOne(std::string_view(p, n));
+    return (check - 2u <= 96u) & Mod97::IbanIsOne(std::string_view(p, n));
 }
 
 std::string ItalianIban(int abi, int cab, const std::string& account)

@@ -279,16 +279,19 @@ __attribute__((target("avx2"))) bool Avx2(std::string_view text)
 using TextVector::Lanes;
 using TextVector::TailShuffles;
 
-// AVX2: classified by nibbles, then folded (TextVector::FoldIsOne).
-__attribute__((target("avx2,popcnt"))) bool Avx2Short(std::string_view text)
+// AVX2: classified by nibbles, then folded (TextVector::FoldIsOne). Shaped:
+// two letters and two digits first, as an IBAN has them.
+template <bool Shaped> __attribute__((target("avx2,popcnt"))) bool Avx2Short(std::string_view text)
 {
     using namespace TextVector;
     const FoldConstants* k = FoldTable();
     const __m256i x = Load(text);
     const __m256i high = HighNibbles(k, x);
     const __m256i low = LowNibbles(k, x);
-    const __m256i bad
-        = _mm256_andnot_si256(PastText(text.size()), _mm256_cmpeq_epi8(Classes(k, high, low), _mm256_setzero_si256()));
+    __m256i classes = Classes(k, high, low);
+    if constexpr (Shaped)
+        classes = _mm256_and_si256(classes, Constant(k->ibanShape));
+    const __m256i bad = _mm256_andnot_si256(PastText(text.size()), _mm256_cmpeq_epi8(classes, _mm256_setzero_si256()));
     if (!_mm256_testz_si256(bad, bad))
         return false;
     return FoldIsOne(k, high, low, text.size());
@@ -296,14 +299,17 @@ __attribute__((target("avx2,popcnt"))) bool Avx2Short(std::string_view text)
 
 // AVX-512BW: rearranged and right-aligned by the load, then classified and
 // folded (TextVector::FoldRightIsOne).
-__attribute__((target("avx2,popcnt,avx512bw,avx512vl"))) bool Avx512Short(std::string_view text)
+template <bool Shaped> __attribute__((target("avx2,popcnt,avx512bw,avx512vl"))) bool Avx512Short(std::string_view text)
 {
     using namespace TextVector;
     const FoldConstants* k = FoldTable();
     const __m256i x = LoadRearranged(k, text);
     const __m256i high = HighNibbles(k, x);
     const __m256i low = LowNibbles(k, x);
-    const __m256i bad = _mm256_cmpeq_epi8(Classes(k, high, low), _mm256_setzero_si256());
+    __m256i classes = Classes(k, high, low);
+    if constexpr (Shaped)
+        classes = _mm256_and_si256(classes, Constant(k->rearrangedShape));
+    const __m256i bad = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
     if (!_mm256_testz_si256(bad, bad))
         return false;
     return FoldRightIsOne(k, high, low);
@@ -412,34 +418,50 @@ namespace {
 
 using Check = bool (*)(std::string_view);
 
-Check ChooseShort() noexcept
+// Two letters of either case, then two digits: how an IBAN begins.
+bool ShapeHolds(std::string_view text)
+{
+    const auto letter = [](char c) { return Values[Byte(c)] >= 10; };
+    const auto digit = [](char c) { return static_cast<unsigned>(Values[Byte(c)]) <= 9; };
+    return letter(text[0]) && letter(text[1]) && digit(text[2]) && digit(text[3]);
+}
+
+template <Check Remainder> bool ShapedThen(std::string_view text)
+{
+    return ShapeHolds(text) && Remainder(text);
+}
+
+// The fastest short path, shaped as an IBAN or not.
+template <bool Shaped> Check ChooseShort() noexcept
 {
     switch (Fastest()) {
 #ifdef RARERADA_X86_SIMD
     case Path::Avx512:
-        return Avx512Short;
+        return Avx512Short<Shaped>;
     case Path::Avx2:
-        return Avx2Short;
+        return Avx2Short<Shaped>;
     case Path::Ssse3:
-        return Ssse3Short;
+        return Shaped ? ShapedThen<Ssse3Short> : Ssse3Short;
 #endif
     default:
-        return Scalar;
+        return Shaped ? ShapedThen<Scalar> : Scalar;
     }
 }
 
-bool FirstShort(std::string_view text);
+template <bool Shaped> bool FirstShort(std::string_view text);
 
-// The path Fastest() stands for, for texts of 16 to 32 characters: looked up
-// at the first call, which puts it here, so that every later check costs one
-// indirect call, not a guard, a switch and a second call. Constant-initialised,
-// so a check made while other files' statics are built finds it set.
-constinit std::atomic<Check> shortPath {FirstShort};
+// The paths Fastest() stands for, for texts of 16 to 32 characters: looked
+// up at the first call, which puts them here, so that every later check
+// costs one indirect call, not a guard, a switch and a second call.
+// Constant-initialised, so a check made while other files' statics are
+// built finds them set.
+constinit std::atomic<Check> shortPath {FirstShort<false>};
+constinit std::atomic<Check> shortIbanPath {FirstShort<true>};
 
-bool FirstShort(std::string_view text)
+template <bool Shaped> bool FirstShort(std::string_view text)
 {
-    const Check path = ChooseShort();
-    shortPath.store(path, std::memory_order_relaxed);
+    const Check path = ChooseShort<Shaped>();
+    (Shaped ? shortIbanPath : shortPath).store(path, std::memory_order_relaxed);
     return path(text);
 }
 
@@ -453,6 +475,26 @@ bool RemainderIsOne(std::string_view text) noexcept
     return RemainderIsOne(text, Fastest());
 }
 
+bool IbanIsOne(std::string_view text) noexcept
+{
+    const std::size_t n = text.size();
+    if (n - 16 <= 32 - 16)
+        return shortIbanPath.load(std::memory_order_relaxed)(text);
+    return n >= 4 && ShapeHolds(text) && RemainderIsOne(text, Fastest());
+}
+
+bool IbanIsOne(std::string_view text, Path path) noexcept
+{
+    const std::size_t n = text.size();
+#ifdef RARERADA_X86_SIMD
+    if (n >= 16 && n <= 32 && path == Path::Avx512)
+        return Avx512Short<true>(text);
+    if (n >= 16 && n <= 32 && path == Path::Avx2)
+        return Avx2Short<true>(text);
+#endif
+    return n >= 4 && ShapeHolds(text) && RemainderIsOne(text, path);
+}
+
 bool RemainderIsOne(std::string_view text, Path path) noexcept
 {
     if (text.size() > MaxShort)
@@ -464,9 +506,9 @@ bool RemainderIsOne(std::string_view text, Path path) noexcept
     case Path::Ssse3:
         return text.size() >= 16 && text.size() <= 32 ? Ssse3Short(text) : Ssse3(text);
     case Path::Avx2:
-        return text.size() >= 16 && text.size() <= 32 ? Avx2Short(text) : Avx2(text);
+        return text.size() >= 16 && text.size() <= 32 ? Avx2Short<false>(text) : Avx2(text);
     case Path::Avx512:
-        return text.size() >= 16 && text.size() <= 32 ? Avx512Short(text) : Avx2(text);
+        return text.size() >= 16 && text.size() <= 32 ? Avx512Short<false>(text) : Avx2(text);
 #endif
     default:
         return Scalar(text);

@@ -50,6 +50,12 @@ bool RemainderIsOne(std::string_view text, Path path) noexcept;
 // The same by the fastest path (Fastest()).
 bool RemainderIsOne(std::string_view text) noexcept;
 
+// Whether text begins as an IBAN does, two letters ("A"-"Z" or "a"-"z")
+// and two digits, and then leaves remainder 1 as RemainderIsOne says: the
+// two tests in one pass. By the fastest path, or by the given one.
+bool IbanIsOne(std::string_view text) noexcept;
+bool IbanIsOne(std::string_view text, Path path) noexcept;
+
 // The remainder itself (0-96) of text rearranged as above, any length of 4
 // or more; -1 when a character is neither a digit nor a letter.
 int Remainder(std::string_view text) noexcept;

@@ -100,6 +100,11 @@ struct alignas(32) FoldConstants {
     alignas(32) std::int8_t pow10[32]; // 10^k mod 97, k = 0-15
     alignas(32) std::int8_t pow10From1[32]; // 10^(k + 1) mod 97, k = 0-15
     alignas(32) std::int8_t zeros[32]; // "0"
+    // The classes an IBAN allows at each byte, for a text in its own order
+    // and for one rearranged at the right: letters (2, 4), then digits (1),
+    // then any of them.
+    alignas(32) std::int8_t ibanShape[32];
+    alignas(32) std::int8_t rearrangedShape[32];
     alignas(32) std::int8_t nibble[32]; // 0x0F
     alignas(32) std::int8_t ones[32];
     alignas(32) std::int16_t wordOnes[16];
@@ -125,6 +130,9 @@ constexpr FoldConstants MakeFoldConstants()
         k.pow10[i] = static_cast<std::int8_t>(Mod97::Pow10[static_cast<std::size_t>(nib)]);
         k.pow10From1[i] = static_cast<std::int8_t>(Mod97::Pow10[static_cast<std::size_t>(nib + 1)]);
         k.zeros[i] = '0';
+        const auto shape = [](int at) { return static_cast<std::int8_t>(at < 2 ? 6 : at < 4 ? 1 : 7); };
+        k.ibanShape[i] = shape(i);
+        k.rearrangedShape[i] = shape(i >= 28 ? i - 28 : 4);
         k.nibble[i] = 0x0F;
         k.ones[i] = 1;
     }

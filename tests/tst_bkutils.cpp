@@ -319,15 +319,25 @@ TEST_P(RemainderPath, GivesTheTextbookAnswer)
             texts.push_back(t);
         }
     }
-    int ones = 0;
+    // And begun as an IBAN: two letters of either case, two digits.
+    const auto shaped = [](const std::string& t) {
+        const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        return letter(t[0]) && letter(t[1]) && digit(t[2]) && digit(t[3]);
+    };
+    int ones = 0, shapedOnes = 0;
     for (const std::string& t : texts) {
         if (t.size() < 4 || t.size() > MaxShort)
             continue;
         const bool expected = textbook(t);
         ones += expected;
         ASSERT_EQ(RemainderIsOne(t, GetParam()), expected) << testing::PrintToString(t);
+        const bool iban = expected && shaped(t);
+        shapedOnes += iban;
+        ASSERT_EQ(IbanIsOne(t, GetParam()), iban) << testing::PrintToString(t);
     }
     EXPECT_GT(ones, 4000);
+    EXPECT_GT(shapedOnes, 400);
 }
 
 // Texts that begin where readable memory begins, or end where it ends: a
