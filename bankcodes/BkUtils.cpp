@@ -85,7 +85,7 @@ std::string ComputeCIN(int abi, int cab, const std::string& account)
     const int accountSum = CinSum::Account(account.data());
     if (accountSum < 0)
         return {};
-    return std::string(1, static_cast<char>('A' + (codesSum + accountSum) % 26));
+    return std::string(1, CinLetters[static_cast<std::size_t>(codesSum + accountSum + 1)]);
 }
 
 bool CheckBBAN(const std::string& bban)

@@ -105,6 +105,16 @@ inline constexpr std::string_view IbanWarning = "Lunghezza errata o Stato non pr
 // account is not 12 such characters (lower case and spaces are refused).
 std::string ComputeCIN(int abi, int cab, const std::string& account);
 
+// The CIN letter of each weighted sum of a body, shifted by one so that the
+// refused body's -1 gives '\0': one load where the remainder by 26 would be
+// two multiplies in a row. A body's sum is at most 22 * 25.
+inline constexpr std::array<char, 2 + 22 * 25> CinLetters = [] {
+    std::array<char, 2 + 22 * 25> t {};
+    for (std::size_t i = 1; i < t.size(); ++i)
+        t[i] = static_cast<char>('A' + (i - 1) % 26);
+    return t;
+}();
+
 // The CIN letter of a 22-character body, ABI and CAB as ten digits and then
 // the account as twelve digits or capitals, by the same rule as ComputeCIN;
 // '\0' for any other text. Inline: the registry asks it of every Italian
@@ -113,11 +123,9 @@ inline char CinLetter(std::string_view body)
 {
     if (body.size() != BbanLength - 1)
         return '\0';
-    const int sum = CinSum::Body(body.data());
-    // Both computed, then one chosen: a refused body comes at random in a
-    // list, and a branch on it would be mispredicted each time.
-    const unsigned letter = 'A' + static_cast<unsigned>(sum) % 26;
-    return static_cast<char>(letter & (0u - static_cast<unsigned>(sum >= 0)));
+    // No branch on a refused body: lists bring them at random, and each
+    // would be mispredicted.
+    return CinLetters[static_cast<std::size_t>(CinSum::Body(body.data()) + 1)];
 }
 
 // True when bban is 23 characters, a capital CIN, ten digits of ABI and CAB,
