@@ -17,7 +17,18 @@ mkfifo "$work/out"
 "$check" iban "$work/big.txt" >"$work/out" 2>"$work/err" &
 checker=$!
 exec 3<"$work/out"
-sleep 1
+# Cut once the checker has read past the cut, whatever the machine's load:
+# its position in the file, from /proc, then a moment more.
+read_past() {
+    local fd
+    for fd in /proc/"$checker"/fd/*; do
+        [ "$(readlink "$fd" 2>/dev/null)" = "$work/big.txt" ] || continue
+        [ "$(sed -n 's/^pos:\s*//p' /proc/"$checker"/fdinfo/"${fd##*/}" 2>/dev/null)" -gt 1000000 ] && return 0
+    done
+    return 1
+}
+for _ in $(seq 400); do read_past && break; sleep 0.05; done
+sleep 0.2
 truncate -s 1000000 "$work/big.txt"
 cat <&3 >"$work/results"
 exec 3<&-
