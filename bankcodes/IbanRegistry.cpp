@@ -334,8 +334,8 @@ __attribute__((target("avx2,popcnt"))) InPlace InPlaceAvx2(std::string_view text
     return r;
 }
 
-// AVX-512BW: the text in one masked load; the remainder from a second one
-// that rearranges it, whose fold is shorter than the first four's taken out.
+// AVX-512BW: the text in one masked load, the remainder from a second one
+// that rearranges it, and whose fold has no first four to take out.
 __attribute__((target("avx2,popcnt,avx512bw,avx512vl"))) InPlace InPlaceAvx512(
     std::string_view text, const Masks& masks)
 {

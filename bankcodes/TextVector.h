@@ -249,10 +249,9 @@ __attribute__((target("avx2,popcnt"))) inline bool FoldIsOne(
 // AVX-512BW: the text rearranged as an IBAN (from its fifth character,
 // then its first four) and right-aligned in 32 bytes, "0"s before it. A
 // masked load reads the text's bytes only and never faults on the others,
-// wherever they lie. A leading zero adds nothing, and with nothing but
-// digits and letters to their right, every level of the fold below finds
-// both halves of a pair full or the left one all zeros. text: 16 to 32
-// bytes.
+// wherever they lie. A leading "0" adds nothing to the remainder, and, unlike
+// a zero byte, takes one place like any digit: every byte has a width, so the
+// quad words' widths in the fold below are 8 to 16. text: 16 to 32 bytes.
 __attribute__((target("avx2,avx512bw,avx512vl"))) inline __m256i LoadRearranged(
     const FoldConstants* k, std::string_view text)
 {
