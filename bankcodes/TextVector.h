@@ -187,16 +187,48 @@ __attribute__((target("avx2"))) inline __m256i Classes(const FoldConstants* k, _
         _mm256_shuffle_epi8(Constant(k->highClass), high), _mm256_shuffle_epi8(Constant(k->lowClass), low));
 }
 
+// The fold's first levels, from the nibbles of a text's bytes: double
+// words of four characters each, left * 10^width(right) + right from bytes
+// into words and words into double words, with their widths; and the bytes'
+// widths. At most 3,535 * 96 + 3,535 a double word, widths 0-8.
+struct DoubleWords {
+    __m256i width, dwords, dwordWidths;
+};
+
+__attribute__((target("avx2"))) inline DoubleWords FoldToDoubleWords(const FoldConstants* k, __m256i high, __m256i low)
+{
+    const __m256i value = _mm256_add_epi8(low, _mm256_shuffle_epi8(Constant(k->valueOffset), high));
+    const __m256i width = _mm256_shuffle_epi8(Constant(k->width), high);
+    const __m256i factor = _mm256_shuffle_epi8(Constant(k->factor), high);
+    // Words, at most 35 * 100 + 35; their widths, 0-4.
+    const __m256i words
+        = _mm256_maddubs_epi16(value, _mm256_or_si256(_mm256_srli_epi16(factor, 8), Constant(k->highOne)));
+    const __m256i wordWidths = _mm256_maddubs_epi16(width, Constant(k->ones));
+    const __m256i wordFactors
+        = _mm256_shuffle_epi8(Constant(k->pow10), _mm256_or_si256(wordWidths, Constant(k->highZero)));
+    return {width,
+        _mm256_madd_epi16(words, _mm256_or_si256(_mm256_srli_epi32(wordFactors, 16), Constant(k->highWordOne))),
+        _mm256_madd_epi16(wordWidths, Constant(k->wordOnes))};
+}
+
+// The next level: quad words, at most about 33 million, each of two double
+// words.
+__attribute__((target("avx2"))) inline __m256i FoldToQuadWords(
+    const FoldConstants* k, __m256i dwords, __m256i dwordWidths)
+{
+    const __m256i dwordFactors = _mm256_srli_epi64(
+        _mm256_shuffle_epi8(Constant(k->pow10), _mm256_or_si256(dwordWidths, Constant(k->highBytesZero))), 32);
+    return _mm256_add_epi64(_mm256_mul_epu32(dwords, dwordFactors), _mm256_srli_epi64(dwords, 32));
+}
+
 // Whether the text whose nibbles these are, n (16 to 32) characters, every
 // byte a digit or a letter and zeroes past it, leaves remainder 1 rearranged
 // as an IBAN.
 __attribute__((target("avx2,popcnt"))) inline bool FoldIsOne(
     const FoldConstants* k, __m256i high, __m256i low, std::size_t n)
 {
-    const __m256i value = _mm256_add_epi8(low, _mm256_shuffle_epi8(Constant(k->valueOffset), high));
-    const __m256i width = _mm256_shuffle_epi8(Constant(k->width), high);
-    const __m256i factor = _mm256_shuffle_epi8(Constant(k->factor), high);
-    const __m256i pow10 = Constant(k->pow10);
+    const DoubleWords d = FoldToDoubleWords(k, high, low);
+    const __m256i width = d.width;
 
     // The quad words' places come from the letters alone: a character takes
     // one place, a letter one more. Counted in scalar code while the vector
@@ -215,26 +247,11 @@ __attribute__((target("avx2,popcnt"))) inline bool FoldIsOne(
     const unsigned place1 = count - 12 + letterCount(0xFFFF000Fu); // 8-15
     const unsigned place0 = count - 4 + letterCount(0xFFFFFF0Fu); // 4-7
 
-    // Words: left * 10^width(right) + right, at most 35 * 100 + 35; their
-    // widths, 0-4.
-    const __m256i words
-        = _mm256_maddubs_epi16(value, _mm256_or_si256(_mm256_srli_epi16(factor, 8), Constant(k->highOne)));
-    const __m256i wordWidths = _mm256_maddubs_epi16(width, Constant(k->ones));
-    // Double words, at most 3,535 * 96 + 3,535; widths 0-8.
-    const __m256i wordFactors = _mm256_shuffle_epi8(pow10, _mm256_or_si256(wordWidths, Constant(k->highZero)));
-    const __m256i dwords
-        = _mm256_madd_epi16(words, _mm256_or_si256(_mm256_srli_epi32(wordFactors, 16), Constant(k->highWordOne)));
-    const __m256i dwordWidths = _mm256_madd_epi16(wordWidths, Constant(k->wordOnes));
-
     // The first double word is the first four characters, which the
     // rearranged text puts last: taken out, and a zero left in its place.
-    const auto firstFour = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(dwords));
-    const __m256i rest = _mm256_blend_epi32(dwords, _mm256_setzero_si256(), 1);
-
-    // Quad words, at most about 33 million.
-    const __m256i dwordFactors
-        = _mm256_srli_epi64(_mm256_shuffle_epi8(pow10, _mm256_or_si256(dwordWidths, Constant(k->highBytesZero))), 32);
-    const __m256i q = _mm256_add_epi64(_mm256_mul_epu32(rest, dwordFactors), _mm256_srli_epi64(rest, 32));
+    const auto firstFour = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(d.dwords));
+    const __m256i rest = _mm256_blend_epi32(d.dwords, _mm256_setzero_si256(), 1);
+    const __m256i q = FoldToQuadWords(k, rest, d.dwordWidths);
     const __m128i q01 = _mm256_castsi256_si128(q);
     const __m128i q23 = _mm256_extracti128_si256(q, 1);
     const auto part
@@ -273,21 +290,9 @@ __attribute__((target("avx2,avx512bw,avx512vl"))) inline __m256i LoadRearranged(
 __attribute__((target("avx2,popcnt,avx512bw,avx512vl"))) inline bool FoldRightIsOne(
     const FoldConstants* k, __m256i high, __m256i low)
 {
-    const __m256i value = _mm256_add_epi8(low, _mm256_shuffle_epi8(Constant(k->valueOffset), high));
-    const __m256i width = _mm256_shuffle_epi8(Constant(k->width), high);
-    const __m256i factor = _mm256_shuffle_epi8(Constant(k->factor), high);
-    const __m256i pow10 = Constant(k->pow10);
-
-    const __m256i words
-        = _mm256_maddubs_epi16(value, _mm256_or_si256(_mm256_srli_epi16(factor, 8), Constant(k->highOne)));
-    const __m256i wordWidths = _mm256_maddubs_epi16(width, Constant(k->ones));
-    const __m256i wordFactors = _mm256_shuffle_epi8(pow10, _mm256_or_si256(wordWidths, Constant(k->highZero)));
-    const __m256i dwords
-        = _mm256_madd_epi16(words, _mm256_or_si256(_mm256_srli_epi32(wordFactors, 16), Constant(k->highWordOne)));
-    const __m256i dwordWidths = _mm256_madd_epi16(wordWidths, Constant(k->wordOnes));
-    const __m256i dwordFactors
-        = _mm256_srli_epi64(_mm256_shuffle_epi8(pow10, _mm256_or_si256(dwordWidths, Constant(k->highBytesZero))), 32);
-    const __m256i qwords = _mm256_add_epi64(_mm256_mul_epu32(dwords, dwordFactors), _mm256_srli_epi64(dwords, 32));
+    const DoubleWords d = FoldToDoubleWords(k, high, low);
+    const __m256i width = d.width;
+    const __m256i qwords = FoldToQuadWords(k, d.dwords, d.dwordWidths);
 
     // Quad words' widths, 8 to 16, summed straight from the bytes; less one,
     // in a byte whose neighbours are all ones, they index the powers from

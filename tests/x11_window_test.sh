@@ -9,7 +9,11 @@ caption=$4
 
 work=$(mktemp -d)
 clean_up_on_exit "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    [ -s "$work/program.log" ] && sed 's/^/program: /' "$work/program.log" >&2
+    exit 1
+}
 
 start_xvfb "$work" || fail "no X server"
 
@@ -107,6 +111,9 @@ for at in 60 115; do
     changed=$(compare -metric AE "$work/e1-fresh.png" "$work/e1-typed.png" null: 2>&1 || true)
     [ "$changed" != 0 ] || fail "E1 looks the same after typing 05428"
     "$xclose" "$wid"
+    # Bounded, as above: a close that brought up a box would wait for ever.
+    for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$APP_PID" 2>/dev/null && fail "the caret test's window did not close (E1 at $at): a box may be up"
     wait "$APP_PID" || true
     APP_PID=''
 done
