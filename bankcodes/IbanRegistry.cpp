@@ -241,15 +241,11 @@ unsigned Misfits(const char* e, std::size_t n, const Masks& masks)
 
 #ifdef RARERADA_AVX2
 
-bool UseAvx2()
+// Whether the processor runs the remainder's path of the same name, asked
+// once.
+template <Mod97::Path P> bool Uses()
 {
-    static const bool use = Mod97::Runs(Mod97::Path::Avx2);
-    return use;
-}
-
-bool UseAvx512()
-{
-    static const bool use = Mod97::Runs(Mod97::Path::Avx512);
+    static const bool use = Mod97::Runs(P);
     return use;
 }
 
@@ -418,26 +414,19 @@ bool Runs(RegistryPath path) noexcept
     case RegistryPath::Fastest:
     case RegistryPath::Portable:
         return true;
-    case RegistryPath::Sse2:
 #ifdef RARERADA_SSE2
+    case RegistryPath::Sse2:
         return true;
-#else
-        return false;
 #endif
+#ifdef RARERADA_AVX2
     case RegistryPath::Avx2:
-#ifdef RARERADA_AVX2
-        return UseAvx2();
-#else
-        return false;
-#endif
+        return Uses<Mod97::Path::Avx2>();
     case RegistryPath::Avx512:
-#ifdef RARERADA_AVX2
-        return UseAvx512();
-#else
-        return false;
+        return Uses<Mod97::Path::Avx512>();
 #endif
+    default:
+        return false;
     }
-    return false;
 }
 
 IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
@@ -450,7 +439,7 @@ namespace {
 // The general case: a text with blanks or lower case, or of another length,
 // through the electronic format in a buffer. Apart, so that the common case
 // above does not pay for its frame.
-[[gnu::noinline]] IbanVerdict CleanedUp(std::string_view text, RegistryPath path) noexcept
+[[gnu::noinline]] IbanVerdict CleanedUp(std::string_view text, [[maybe_unused]] RegistryPath path) noexcept
 {
     IbanVerdict v;
     // The electronic format is the text itself when it needs no clean-up
@@ -460,20 +449,22 @@ namespace {
     char buffer[MaxIbanLength + 1];
     const char* e = buffer;
     std::size_t n = 0;
-    [[maybe_unused]] bool inPlace = false;
+    bool inPlace = false;
 #ifdef RARERADA_SSE2
     const bool vectorLength = text.size() >= 16 && text.size() <= 32 && path != RegistryPath::Portable;
-    if (vectorLength && AlreadyElectronic(text)) {
+    inPlace = vectorLength && AlreadyElectronic(text);
+#endif
+    if (inPlace) {
         e = text.data();
         n = text.size();
-        inPlace = true;
-    } else if (vectorLength && (std::memset(buffer, 0, sizeof buffer), CleanWithoutBlanks(text, buffer))) {
-        n = text.size();
-    } else
-#endif
-    {
+    } else {
         std::memset(buffer, 0, sizeof buffer);
-        n = Electronic(text, buffer, MaxIbanLength);
+#ifdef RARERADA_SSE2
+        if (vectorLength && CleanWithoutBlanks(text, buffer))
+            n = text.size();
+        else
+#endif
+            n = Electronic(text, buffer, MaxIbanLength);
     }
     v.length = n;
     if (n == 0) {
@@ -514,8 +505,9 @@ IbanVerdict CheckIbanRegistry(std::string_view text, RegistryPath path) noexcept
     // Almost every line of a list: the country and length read from the text
     // as it stands, then clean-up and classes tested in one vector.
     const bool fastest = path == RegistryPath::Fastest;
-    const bool avx512 = path == RegistryPath::Avx512 || (fastest && UseAvx512());
-    if (text.size() - 16 <= 32 - 16 && (avx512 || path == RegistryPath::Avx2 || (fastest && UseAvx2()))) {
+    const bool avx512 = path == RegistryPath::Avx512 || (fastest && Uses<Mod97::Path::Avx512>());
+    if (text.size() - 16 <= 32 - 16
+        && (avx512 || path == RegistryPath::Avx2 || (fastest && Uses<Mod97::Path::Avx2>()))) {
         const IbanCountry* country = FindIbanCountry(text.substr(0, 2));
         if (country && country->length == text.size()) {
             const Masks& masks = MasksOf(*country);

@@ -431,10 +431,10 @@ template <Check Remainder> bool ShapedThen(std::string_view text)
     return ShapeHolds(text) && Remainder(text);
 }
 
-// The fastest short path, shaped as an IBAN or not.
-template <bool Shaped> Check ChooseShort() noexcept
+// Path's check of texts of 16 to 32 characters, shaped as an IBAN or not.
+template <bool Shaped> Check ShortPath(Path path) noexcept
 {
-    switch (Fastest()) {
+    switch (path) {
 #ifdef RARERADA_X86_SIMD
     case Path::Avx512:
         return Avx512Short<Shaped>;
@@ -442,6 +442,8 @@ template <bool Shaped> Check ChooseShort() noexcept
         return Avx2Short<Shaped>;
     case Path::Ssse3:
         return Shaped ? ShapedThen<Ssse3Short> : Ssse3Short;
+    case Path::Sse2:
+        return Shaped ? ShapedThen<Sse2> : Sse2;
 #endif
     default:
         return Shaped ? ShapedThen<Scalar> : Scalar;
@@ -460,7 +462,7 @@ constinit std::atomic<Check> shortIbanPath {FirstShort<true>};
 
 template <bool Shaped> bool FirstShort(std::string_view text)
 {
-    const Check path = ChooseShort<Shaped>();
+    const Check path = ShortPath<Shaped>(Fastest());
     (Shaped ? shortIbanPath : shortPath).store(path, std::memory_order_relaxed);
     return path(text);
 }
@@ -486,29 +488,27 @@ bool IbanIsOne(std::string_view text) noexcept
 bool IbanIsOne(std::string_view text, Path path) noexcept
 {
     const std::size_t n = text.size();
-#ifdef RARERADA_X86_SIMD
-    if (n >= 16 && n <= 32 && path == Path::Avx512)
-        return Avx512Short<true>(text);
-    if (n >= 16 && n <= 32 && path == Path::Avx2)
-        return Avx2Short<true>(text);
-#endif
+    if (n - 16 <= 32 - 16)
+        return ShortPath<true>(path)(text);
     return n >= 4 && ShapeHolds(text) && RemainderIsOne(text, path);
 }
 
 bool RemainderIsOne(std::string_view text, Path path) noexcept
 {
-    if (text.size() > MaxShort)
+    const std::size_t n = text.size();
+    if (n > MaxShort)
         return Remainder(text) == 1;
+    if (n - 16 <= 32 - 16)
+        return ShortPath<false>(path)(text);
     switch (path) {
 #ifdef RARERADA_X86_SIMD
     case Path::Sse2:
         return Sse2(text);
     case Path::Ssse3:
-        return text.size() >= 16 && text.size() <= 32 ? Ssse3Short(text) : Ssse3(text);
+        return Ssse3(text);
     case Path::Avx2:
-        return text.size() >= 16 && text.size() <= 32 ? Avx2Short<false>(text) : Avx2(text);
     case Path::Avx512:
-        return text.size() >= 16 && text.size() <= 32 ? Avx512Short<false>(text) : Avx2(text);
+        return Avx2(text);
 #endif
     default:
         return Scalar(text);

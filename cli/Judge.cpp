@@ -302,9 +302,8 @@ void Judge::Iban(std::string_view text, Verdict& verdict)
 {
     m_warned = false;
     verdict.correct = BkUtils::CheckIbanText(text, m_warn);
+    verdict.ClearNotes();
     verdict.warned = m_warned;
-    verdict.fixedNote = {};
-    verdict.note.clear();
     if (verdict.warned)
         verdict.note = BkUtils::IbanWarning;
     if (!verdict.correct)
@@ -315,23 +314,18 @@ void Judge::RegistryIban(std::string_view text, Verdict& verdict)
 {
     const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(text);
     verdict.correct = v.Correct();
-    verdict.warned = false;
-    verdict.note.clear();
-    if (verdict.correct) {
+    verdict.ClearNotes();
+    if (verdict.correct)
         verdict.fixedNote = v.country->name;
-    } else {
-        verdict.fixedNote = {};
+    else
         AddRegistryReason(v, m_empty, verdict.note);
-    }
 }
 
 void Judge::Bic(std::string_view text, Verdict& verdict)
 {
     const BkUtils::BicVerdict v = BkUtils::CheckBic(text);
     verdict.correct = v.Correct();
-    verdict.warned = false;
-    verdict.fixedNote = {};
-    verdict.note.clear();
+    verdict.ClearNotes();
     if (verdict.correct) {
         verdict.note = v.country->name;
         if (v.test)
@@ -344,18 +338,14 @@ void Judge::Bic(std::string_view text, Verdict& verdict)
 void Judge::Bban(const std::string& text, Verdict& verdict)
 {
     verdict.correct = BkUtils::CheckBBAN(text);
-    verdict.warned = false;
-    verdict.fixedNote = {};
-    verdict.note.clear();
+    verdict.ClearNotes();
     if (!verdict.correct)
         verdict.note = BbanReason(text, m_empty);
 }
 
 void Judge::Cin(std::string_view abi, std::string_view cab, const std::string& account, bool compose, Verdict& verdict)
 {
-    verdict.warned = false;
-    verdict.fixedNote = {};
-    verdict.note.clear();
+    verdict.ClearNotes();
     verdict.cin.clear();
     verdict.iban.clear();
     const int abiCode = Code(abi);

@@ -15,6 +15,13 @@ struct Verdict {
     // or clears it.
     std::string_view fixedNote;
     std::string_view Note() const { return fixedNote.empty() ? std::string_view(note) : fixedNote; }
+    // No warning and nothing to say: where each judge starts.
+    void ClearNotes()
+    {
+        warned = false;
+        fixedNote = {};
+        note.clear();
+    }
     std::string cin; // cin only: the letter, when there is one
     std::string iban; // cin --iban only: the Italian IBAN made of the coordinates
 };
