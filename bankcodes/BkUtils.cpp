@@ -93,7 +93,9 @@ bool CheckBBAN(const std::string& bban)
     if (bban.size() != BbanLength)
         return false;
     // One branch: the letter's test and the sum's come to a verdict together.
-    return IsCapital(bban[0]) & (CinLetter(std::string_view(bban).substr(1)) == bban[0]);
+    const bool capital = IsCapital(bban[0]);
+    const bool called = CinLetter(std::string_view(bban).substr(1)) == bban[0];
+    return capital & called;
 }
 
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn)
