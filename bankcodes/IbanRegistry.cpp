@@ -249,11 +249,29 @@ template <Mod97::Path P> bool Uses()
     return use;
 }
 
-// What the vector path finds of a text of 16 to 32 bytes.
-struct InPlace {
-    bool clean; // no blank, no lower case: the text is its electronic format
-    unsigned misfits; // bit i: position i + 1 breaks its class
-    bool remainderIsOne; // meaningful when there are no misfits
+// What the vector path finds of a text of 16 to 32 bytes: whether it is
+// clean (no blank, no lower case: the text is its electronic format), its
+// misfits (bit i: position i + 1 breaks its class) and, when it is clean and
+// has none, whether its remainder is 1. One word, not a struct of bools and
+// an int: GCC returns such a struct by storing it a byte at a time and
+// loading it back whole, which the processor cannot forward, and every call
+// waited for the stores to land.
+class InPlace {
+public:
+    static constexpr InPlace Unclean() { return InPlace(0); }
+    static constexpr InPlace Clean(unsigned misfits) { return InPlace(CleanBit | misfits); }
+    constexpr InPlace WithRemainderOne(bool one) const { return InPlace(m_bits | (one ? RemainderBit : 0)); }
+    constexpr bool IsClean() const { return (m_bits & CleanBit) != 0; }
+    constexpr unsigned Misfits() const { return static_cast<unsigned>(m_bits); }
+    constexpr bool RemainderIsOne() const { return (m_bits & RemainderBit) != 0; }
+
+private:
+    static constexpr std::uint64_t CleanBit = 1ULL << 32, RemainderBit = 1ULL << 33;
+    explicit constexpr InPlace(std::uint64_t bits)
+        : m_bits(bits)
+    {
+    }
+    std::uint64_t m_bits;
 };
 
 // Its byte constants, read from memory (see TextVector.h: built as set1,
@@ -303,18 +321,15 @@ __attribute__((target("avx2"))) inline InPlace Classified(
     const __m256i notLetter = _mm256_cmpeq_epi8(letterClass, _mm256_setzero_si256());
     const __m256i lower = _mm256_andnot_si256(notLetter, _mm256_and_si256(x, Constant(b->lowerBit)));
     const __m256i changes = _mm256_andnot_si256(past, _mm256_or_si256(blank, lower));
-    InPlace r {};
-    r.clean = _mm256_testz_si256(changes, changes);
-    if (!r.clean)
-        return r;
+    if (!_mm256_testz_si256(changes, changes))
+        return InPlace::Unclean();
     // The masks' bits: DigitBit for a digit (class 1), CapitalBit for a
     // capital (class 2 or 4, brought to 2).
     const __m256i kind = _mm256_or_si256(
         _mm256_and_si256(classes, Constant(b->digitBit)), _mm256_min_epu8(letterClass, Constant(b->capitalBit)));
     const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
     const __m256i misfit = _mm256_cmpeq_epi8(_mm256_and_si256(kind, allowed), _mm256_setzero_si256());
-    r.misfits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(past, misfit)));
-    return r;
+    return InPlace::Clean(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(past, misfit))));
 }
 
 // AVX2: the remainder from the same vector and nibbles.
@@ -325,9 +340,8 @@ __attribute__((target("avx2,popcnt"))) InPlace InPlaceAvx2(std::string_view text
     const __m256i x = Load(text);
     const __m256i high = HighNibbles(k, x);
     const __m256i low = LowNibbles(k, x);
-    InPlace r = Classified(x, PastText(text.size()), high, low, masks);
-    r.remainderIsOne = r.clean && r.misfits == 0 && FoldIsOne(k, high, low, text.size());
-    return r;
+    const InPlace r = Classified(x, PastText(text.size()), high, low, masks);
+    return r.WithRemainderOne(r.IsClean() && r.Misfits() == 0 && FoldIsOne(k, high, low, text.size()));
 }
 
 // AVX-512BW: the text in one masked load, the remainder from a second one
@@ -339,12 +353,11 @@ __attribute__((target("avx2,popcnt,avx512bw,avx512vl"))) InPlace InPlaceAvx512(
     const FoldConstants* k = FoldTable();
     const auto in = static_cast<__mmask32>(~(~0ull << text.size())); // 32 bits shifted by 32 would be undefined
     const __m256i x = _mm256_maskz_loadu_epi8(in, text.data());
-    InPlace r = Classified(x, _mm256_movm_epi8(~in), HighNibbles(k, x), LowNibbles(k, x), masks);
-    if (r.clean && r.misfits == 0) {
-        const __m256i rearranged = LoadRearranged(k, text);
-        r.remainderIsOne = FoldRightIsOne(k, HighNibbles(k, rearranged), LowNibbles(k, rearranged));
-    }
-    return r;
+    const InPlace r = Classified(x, _mm256_movm_epi8(~in), HighNibbles(k, x), LowNibbles(k, x), masks);
+    if (!r.IsClean() || r.Misfits() != 0)
+        return r;
+    const __m256i rearranged = LoadRearranged(k, text);
+    return r.WithRemainderOne(FoldRightIsOne(k, HighNibbles(k, rearranged), LowNibbles(k, rearranged)));
 }
 
 #endif
@@ -512,8 +525,8 @@ IbanVerdict CheckIbanRegistry(std::string_view text, RegistryPath path) noexcept
         if (country && country->length == text.size()) {
             const Masks& masks = MasksOf(*country);
             const InPlace r = avx512 ? InPlaceAvx512(text, masks) : InPlaceAvx2(text, masks);
-            if (r.clean)
-                return Judged(text.data(), text.size(), *country, masks, r.misfits, r.remainderIsOne ? 1 : 0);
+            if (r.IsClean())
+                return Judged(text.data(), text.size(), *country, masks, r.Misfits(), r.RemainderIsOne() ? 1 : 0);
         }
     }
 #endif
