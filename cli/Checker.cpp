@@ -104,6 +104,7 @@ bool LooksLikeHeader(std::string_view field, Mode mode)
 Checker::Checker(const Options& options, Output& out)
     : m_options(options)
     , m_out(out)
+    , m_onlyNote(options.shown.empty() && options.mode != Mode::Cin && !options.compose)
 {
 }
 
@@ -288,7 +289,10 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
     Emit(shown, Bytes::Scan(shown).plain, line, number);
 }
 
-void Checker::Emit(std::string_view shown, bool plain, std::string_view line, std::uint64_t number)
+// Inline in each caller: it is most of what a line costs beside the check,
+// and a call would save and restore the registers of both.
+[[gnu::always_inline]] inline void Checker::Emit(
+    std::string_view shown, bool plain, std::string_view line, std::uint64_t number)
 {
     // Every line comes here once: the wrong ones are the rest (Counted).
     ++m_totals.lines;
@@ -310,7 +314,7 @@ void Checker::Emit(std::string_view shown, bool plain, std::string_view line, st
     }
     m_number = number;
 
-    if (!(plain && m_options.shown.empty() && m_options.mode != Mode::Cin && !m_options.compose))
+    if (!(plain && m_onlyNote))
         return EmitFields(shown, plain, line);
 
     // Almost every line of a list: nothing to escape and nothing beside the

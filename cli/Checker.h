@@ -64,6 +64,9 @@ private:
     Judge m_judge;
     Verdict m_verdict;
     Totals m_totals;
+    // Nothing is written beside the verdict but its note (no --mostra
+    // fields, CIN or composed IBAN).
+    const bool m_onlyNote;
     bool m_sawHeader = false;
     std::string m_label;
     // The last line number written, as a number and as decimal text: the

@@ -4,7 +4,7 @@
 #include "Bytes.h"
 #include "IbanRegistry.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -20,11 +20,12 @@ void AddNote(std::string& note, std::string_view text)
     note += text;
 }
 
+// Not snprintf, whose parsing of the format costs more than the rest of
+// the note.
 void AddNumber(std::string& note, std::size_t n)
 {
     char digits[24];
-    const int length = std::snprintf(digits, sizeof digits, "%zu", n);
-    note.append(digits, static_cast<std::size_t>(length));
+    note.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
 }
 
 void AddCharacters(std::string& note, std::size_t n)
