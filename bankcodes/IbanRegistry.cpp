@@ -365,8 +365,9 @@ __attribute__((target("avx2,popcnt,avx512bw,avx512vl"))) InPlace InPlaceAvx512(
 // The checks from the class test on, of e, the electronic format (n bytes)
 // of an IBAN of country's length; misfits: nonzero when the class test found
 // a position whose class does not fit; remainderIsOne: 1 or 0 when already
-// known, -1 when not.
-IbanVerdict Judged(
+// known, -1 when not. Inline in both callers: as a call, it cost a tenth of
+// a check.
+inline IbanVerdict Judged(
     const char* e, std::size_t n, const IbanCountry& country, const Masks& masks, unsigned misfits, int remainderIsOne)
 {
     IbanVerdict v;
@@ -398,6 +399,14 @@ IbanVerdict Judged(
     return v;
 }
 
+// The registry row of two capitals, or nullptr. Inline: the check asks it of
+// every line of a list.
+inline const IbanCountry* CountryOf(std::string_view code)
+{
+    const std::uint8_t i = RegistryIndex[Slot(code)];
+    return i == 0xFF ? nullptr : &IbanRegistryTable[i];
+}
+
 const Masks& MasksOf(const IbanCountry& country)
 {
     return IbanMasks[static_cast<std::size_t>(&country - IbanRegistryTable.data())];
@@ -407,10 +416,7 @@ const Masks& MasksOf(const IbanCountry& country)
 
 const IbanCountry* FindIbanCountry(std::string_view code) noexcept
 {
-    if (!IsCode(code))
-        return nullptr;
-    const std::uint8_t i = RegistryIndex[Slot(code)];
-    return i == 0xFF ? nullptr : &IbanRegistryTable[i];
+    return IsCode(code) ? CountryOf(code) : nullptr;
 }
 
 const Iso3166Country* FindIso3166(std::string_view code) noexcept
@@ -521,7 +527,7 @@ IbanVerdict CheckIbanRegistry(std::string_view text, RegistryPath path) noexcept
     const bool avx512 = path == RegistryPath::Avx512 || (fastest && Uses<Mod97::Path::Avx512>());
     if (text.size() - 16 <= 32 - 16
         && (avx512 || path == RegistryPath::Avx2 || (fastest && Uses<Mod97::Path::Avx2>()))) {
-        const IbanCountry* country = FindIbanCountry(text.substr(0, 2));
+        const IbanCountry* country = IsCode(text.substr(0, 2)) ? CountryOf(text.substr(0, 2)) : nullptr;
         if (country && country->length == text.size()) {
             const Masks& masks = MasksOf(*country);
             const InPlace r = avx512 ? InPlaceAvx512(text, masks) : InPlaceAvx2(text, masks);
