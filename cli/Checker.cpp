@@ -226,7 +226,9 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
     Refuse(line, line, number, "la riga non ha il campo " + std::to_string(m_options.column));
 }
 
-void Checker::JudgeRecord(std::string_view line, std::uint64_t number, bool cut, bool clean)
+// Inline in the loop of Run, its one caller, for the same reason as Emit.
+[[gnu::always_inline]] inline void Checker::JudgeRecord(
+    std::string_view line, std::uint64_t number, bool cut, bool clean)
 {
     // The rare cases in functions of their own, so that the common one has
     // few registers to save.
