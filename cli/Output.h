@@ -31,7 +31,9 @@ public:
         m_used = static_cast<std::size_t>(Copy(m_data.get() + m_used, text) - m_data.get());
     }
     // text copied to to, which has room for it; gives the byte after it.
-    static char* Copy(char* to, std::string_view text)
+    // Always inline: each of a line's pieces has its own typical length,
+    // which each place of the copy then predicts on its own.
+    [[gnu::always_inline]] static char* Copy(char* to, std::string_view text)
     {
         const std::size_t n = text.size();
         // Most pieces are short (a field, a verdict, a country, an IBAN): two
