@@ -169,6 +169,24 @@ const char* RecordReader::FindEnd()
 
 bool RecordReader::Next(Record& record)
 {
+    // Almost every record of a list: a plain line whose end lies in what was
+    // read, with a byte after it to tell "\r\n" from a lone "\r". The rest,
+    // and the first record (which may start with a byte-order mark), take
+    // the general way below.
+    if (!m_delimiter && !m_first) {
+        char* const base = m_buffer.get();
+        const char* const start = base + m_begin;
+        bool clean = true;
+        const char* const end = FindLineBreak(start, base + m_end, clean);
+        if (end + 1 < base + m_end && static_cast<std::size_t>(end - start) <= MaxRecord) {
+            record.text = std::string_view(start, static_cast<std::size_t>(end - start));
+            record.cut = false;
+            record.clean = clean;
+            record.line = ++m_line;
+            m_begin = static_cast<std::size_t>(end - base) + (end[0] == '\r' && end[1] == '\n' ? 2 : 1);
+            return true;
+        }
+    }
     if (m_first) {
         m_first = false;
         while (m_end - m_begin < 3 && ReadMore()) { }
