@@ -119,9 +119,11 @@ bool CheckIbanText(std::string_view iban, const std::function<void(const std::st
     // warn is tested first: it is there or not for a whole list, while known
     // varies from one text to the next.
     if (warn) {
-        const char c0 = Upper(p[0]);
-        const char c1 = Upper(p[1]);
-        if (!(IsCapital(c0) && IsCapital(c1) && TableLength[Slot(c0, c1)] == n))
+        // A letter of either case is the one whose bit 5, set, makes it
+        // "a"-"z": no branch on which case it is.
+        const unsigned c0 = static_cast<unsigned char>(p[0] | 0x20) - unsigned {'a'};
+        const unsigned c1 = static_cast<unsigned char>(p[1] | 0x20) - unsigned {'a'};
+        if (!(c0 < 26 && c1 < 26 && TableLength[c0 * 26 + c1] == n))
             Warn(warn);
     }
 
