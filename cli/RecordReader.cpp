@@ -18,7 +18,8 @@ namespace {
 // bytes at a time, since it runs once for every line of a list. The same
 // pass finds whether every byte before it is Bytes::Clean, which spares the line
 // a second pass (Bytes::Scan) later; clean is cleared if one is not.
-const char* FindLineBreak(const char* p, const char* end, bool& clean)
+// Inline: a call would cost a fifth of the search.
+[[gnu::always_inline]] inline const char* FindLineBreak(const char* p, const char* end, bool& clean)
 {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
