@@ -12,9 +12,13 @@ clean_up_on_exit() {
 # usage: start_xvfb WORK_DIR
 # Starts Xvfb (1280x1024, 24 bits) on the first free display, exports DISPLAY
 # and sets XVFB_PID (see clean_up_on_exit). Fails when no server comes up.
+# -noreset: by default the server starts over each time its last client
+# leaves, and a program started in that moment cannot connect (1 start in 17
+# on a loaded machine), which a test that starts the program again after
+# closing it would take for a missing display.
 start_xvfb() {
     local work=$1
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     XVFB_PID=$!
     local _
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done

@@ -12,6 +12,7 @@ clean_up_on_exit "$work"
 fail() {
     echo "FAIL: $*" >&2
     [ -s "$work/program.log" ] && sed 's/^/program: /' "$work/program.log" >&2
+    [ -s "$work/xvfb.log" ] && sed 's/^/Xvfb: /' "$work/xvfb.log" >&2
     exit 1
 }
 
