@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QPixmap>
 #include <QTranslator>
@@ -47,10 +49,15 @@ QIcon ProgramIcon()
     QIcon icon;
     for (const char* name : {":/MAINICON", ":/MAINICON-48", ":/MAINICON-64"}) {
         const QString path = QString::fromLatin1(name);
-        // The format named, or the reader would probe every image plugin,
-        // the resource names having no suffix.
-        if (QFile::exists(path))
-            icon.addPixmap(QPixmap(path, "PNG"));
+        if (!QFile::exists(path))
+            continue;
+        // PNG by Qt's own reader. Naming the format is not enough: the reader
+        // would still load every image-format plugin (GIF, ICO, JPEG and the
+        // JPEG library) to ask each whether it reads PNG, at every start.
+        QImageReader reader(path, "PNG");
+        reader.setAutoDetectImageFormat(false);
+        if (const QImage image = reader.read(); !image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QFontInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -119,6 +120,11 @@ void TstForm1::window()
     QCOMPARE(m_form->palette().color(QPalette::Window), m_form->palette().color(QPalette::Button));
     QVERIFY(m_form->autoFillBackground());
     QVERIFY(m_form->windowIcon().availableSizes().contains(QSize(32, 32)));
+    // ... read by Qt's own PNG reader: asked by format alone, the reader
+    // loads every image-format plugin at start-up to ask whether it reads PNG.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image-format plugin was loaded for the icon");
     QCOMPARE(m_form->findChildren<QWidget*>().size(), 17);
 
     const QRect screen = m_form->screen()->virtualGeometry();
