@@ -399,10 +399,11 @@ inline IbanVerdict Judged(
     return v;
 }
 
-// The registry row of two capitals, or nullptr. Inline: the check asks it of
-// every line of a list.
+// FindIbanCountry, inline: the check asks it of every line of a list.
 inline const IbanCountry* CountryOf(std::string_view code)
 {
+    if (!IsCode(code))
+        return nullptr;
     const std::uint8_t i = RegistryIndex[Slot(code)];
     return i == 0xFF ? nullptr : &IbanRegistryTable[i];
 }
@@ -416,7 +417,7 @@ const Masks& MasksOf(const IbanCountry& country)
 
 const IbanCountry* FindIbanCountry(std::string_view code) noexcept
 {
-    return IsCode(code) ? CountryOf(code) : nullptr;
+    return CountryOf(code);
 }
 
 const Iso3166Country* FindIso3166(std::string_view code) noexcept
@@ -527,7 +528,7 @@ IbanVerdict CheckIbanRegistry(std::string_view text, RegistryPath path) noexcept
     const bool avx512 = path == RegistryPath::Avx512 || (fastest && Uses<Mod97::Path::Avx512>());
     if (text.size() - 16 <= 32 - 16
         && (avx512 || path == RegistryPath::Avx2 || (fastest && Uses<Mod97::Path::Avx2>()))) {
-        const IbanCountry* country = IsCode(text.substr(0, 2)) ? CountryOf(text.substr(0, 2)) : nullptr;
+        const IbanCountry* country = CountryOf(text.substr(0, 2));
         if (country && country->length == text.size()) {
             const Masks& masks = MasksOf(*country);
             const InPlace r = avx512 ? InPlaceAvx512(text, masks) : InPlaceAvx2(text, masks);

@@ -482,7 +482,7 @@ bool IbanIsOne(std::string_view text) noexcept
     const std::size_t n = text.size();
     if (n - 16 <= 32 - 16)
         return shortIbanPath.load(std::memory_order_relaxed)(text);
-    return n >= 4 && ShapeHolds(text) && RemainderIsOne(text, Fastest());
+    return IbanIsOne(text, Fastest());
 }
 
 bool IbanIsOne(std::string_view text, Path path) noexcept
