@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -120,7 +121,24 @@ bool Checker::Run(int fd, const std::string& name, const std::string& label)
     RecordReader::Record record;
     bool first = true;
     std::uint64_t last = 0;
-    while (m_out.Error() == 0 && Interrupt::Pending() == 0 && reader.Next(record)) {
+    // Whole lines judged as IBANs: mostly in groups.
+    const bool grouped = m_options.mode == Mode::Iban && m_options.column == 0;
+    RecordReader::Record group[Group];
+    while (m_out.Error() == 0 && Interrupt::Pending() == 0) {
+        if (grouped) {
+            if (const std::size_t n = reader.NextPlainLines(group, Group)) {
+                if (m_options.asWindow)
+                    JudgeGroup<true>(group, n);
+                else
+                    JudgeGroup<false>(group, n);
+                for (std::size_t i = 0; i < n; ++i)
+                    progress.Update(group[i].line, reader.BytesRead());
+                last = group[n - 1].line;
+                continue;
+            }
+        }
+        if (!reader.Next(record))
+            break;
         last = record.line;
         if (first) {
             first = false;
@@ -284,6 +302,104 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
     Emit(field, kinds.plain, line, number);
 }
 
+// A verdict comes late, after the whole check, and every line's output
+// waits on its own: one line after another, the processor overlaps little
+// of one line's check with the next. So the checks of a group come first,
+// each apart from the others, and then its lines. Every line is checked as
+// it stands; those that need to be converted first are judged again, on
+// their own.
+template <bool AsWindow> void Checker::JudgeGroup(const RecordReader::Record* records, std::size_t n)
+{
+    std::conditional_t<AsWindow, Judge::IbanCheck, BkUtils::IbanVerdict> checked[Group];
+    for (std::size_t i = 0; i < n; ++i) {
+        if constexpr (AsWindow)
+            checked[i] = m_judge.CheckIban(records[i].text);
+        else
+            checked[i] = BkUtils::CheckIbanRegistry(records[i].text);
+    }
+    std::size_t i = 0;
+    if (m_onlyNote && !m_options.onlyErrors)
+        i = WriteFixed<AsWindow>(records, checked, n);
+    for (; i < n; ++i) {
+        const RecordReader::Record& r = records[i];
+        if (!r.clean) {
+            JudgeApart(r);
+            continue;
+        }
+        m_judge.SetEmptyReason(r.text.empty() ? "riga vuota" : "campo vuoto");
+        if constexpr (AsWindow)
+            m_judge.Iban(r.text, checked[i], m_verdict);
+        else
+            m_judge.RegistryIban(checked[i], m_verdict);
+        Emit(r.text, true, r.text, r.line);
+    }
+}
+
+// Most lines of a group as Emit would write them, each straight into the
+// output: the line number, the counts and the note held in registers, no
+// verdict built. It stops at the first line that needs more, a conversion
+// or a note made for its text, which it leaves to the caller; gives how many
+// lines it wrote.
+template <bool AsWindow, typename Checked>
+std::size_t Checker::WriteFixed(const RecordReader::Record* records, const Checked* checked, std::size_t n)
+{
+    std::size_t room = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        room += records[i].text.size();
+    room += n * (m_label.size() + LineNumber::Room + 1 + sizeof Verdicts[0] + MaxFixedNote + 1);
+    char* to = m_out.Reserve(room);
+    if (!to)
+        return 0; // after a write error: the caller counts them, as ever
+
+    LineNumber number = m_number;
+    std::uint64_t correct = 0, warned = 0;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        const RecordReader::Record& r = records[i];
+        std::string_view note;
+        bool fixed;
+        bool right;
+        if constexpr (AsWindow) {
+            fixed = Judge::FixedIbanNote(r.text, checked[i], note);
+            right = checked[i].correct;
+            warned += checked[i].warned;
+        } else {
+            fixed = Judge::FixedRegistryNote(checked[i], note);
+            right = checked[i].Correct();
+        }
+        if (!r.clean || !fixed || note.size() > MaxFixedNote) {
+            if constexpr (AsWindow)
+                warned -= checked[i].warned;
+            break;
+        }
+        correct += right;
+        if (r.line == number.Value() + 1)
+            number.Next();
+        else
+            number.Set(r.line);
+        if (!m_label.empty())
+            to = Output::Copy(to, m_label);
+        to = number.Write(to);
+        *to++ = '\t';
+        to = Output::Copy(to, r.text);
+        std::memcpy(to, Verdicts[right], sizeof Verdicts[0]);
+        to += VerdictLengths[right];
+        to = Output::Copy(to, note);
+        *to++ = '\n';
+    }
+    m_number = number;
+    m_totals.lines += i;
+    m_totals.correct += correct;
+    m_totals.warned += warned;
+    m_out.EndLineAt(to);
+    return i;
+}
+
+void Checker::JudgeApart(const RecordReader::Record& record)
+{
+    JudgeRecord(record.text, record.line, record.cut, record.clean);
+}
+
 void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_t number, const std::string& reason)
 {
     m_verdict = Verdict();
@@ -303,18 +419,10 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
     if (m_options.onlyErrors && m_verdict.correct)
         return;
 
-    if (number == m_number + 1) {
-        std::size_t i = m_numberText.size();
-        while (i > 0 && m_numberText[i - 1] == '9')
-            m_numberText[--i] = '0';
-        if (i == 0)
-            m_numberText.insert(m_numberText.begin(), '1');
-        else
-            ++m_numberText[i - 1];
-    } else {
-        m_numberText = std::to_string(number);
-    }
-    m_number = number;
+    if (number == m_number.Value() + 1)
+        m_number.Next();
+    else
+        m_number.Set(number);
 
     if (!(plain && m_onlyNote))
         return EmitFields(shown, plain, line);
@@ -325,12 +433,12 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
     // branch on its length.
     const std::string_view note = m_verdict.Note();
     char* to
-        = m_out.Reserve(m_label.size() + m_numberText.size() + 1 + shown.size() + sizeof Verdicts[0] + note.size() + 1);
+        = m_out.Reserve(m_label.size() + LineNumber::Room + 1 + shown.size() + sizeof Verdicts[0] + note.size() + 1);
     if (!to)
         return;
     if (!m_label.empty())
         to = Output::Copy(to, m_label);
-    to = Output::Copy(to, m_numberText);
+    to = m_number.Write(to);
     *to++ = '\t';
     to = Output::Copy(to, shown);
     std::memcpy(to, Verdicts[m_verdict.correct], sizeof Verdicts[0]);
@@ -344,7 +452,8 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
 void Checker::EmitFields(std::string_view shown, bool plain, std::string_view line)
 {
     m_out.Put(m_label);
-    m_out.Put(m_numberText);
+    char number[LineNumber::Room];
+    m_out.Put(m_number.Text(number));
     m_out.Put('\t');
     m_out.PutEscaped(shown, plain);
     const std::string_view verdict = VerdictField(m_verdict.correct);

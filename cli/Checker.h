@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Judge.h"
+#include "LineNumber.h"
 #include "Options.h"
 #include "Output.h"
+#include "RecordReader.h"
 
 #include <cstdint>
 #include <string>
@@ -43,6 +45,14 @@ private:
     // clean: the reader found line to hold only bytes that need no escape or
     // conversion.
     void JudgeRecord(std::string_view line, std::uint64_t number, bool cut, bool clean);
+    // Whole lines judged as IBANs, up to Group of them, as JudgeRecord would.
+    static constexpr std::size_t Group = 16;
+    template <bool AsWindow> void JudgeGroup(const RecordReader::Record* records, std::size_t n);
+    template <bool AsWindow, typename Checked>
+    std::size_t WriteFixed(const RecordReader::Record* records, const Checked* checked, std::size_t n);
+    // The longest fixed note that WriteFixed writes itself.
+    static constexpr std::size_t MaxFixedNote = 128;
+    [[gnu::noinline]] void JudgeApart(const RecordReader::Record& record);
     void CheckHeader(std::string_view line, const std::string& name);
     // The field the command judges (for cin, the ABI's); false when the line has none.
     bool ChosenField(std::string_view line, std::string& scratch, std::string_view& field) const;
@@ -69,9 +79,7 @@ private:
     const bool m_onlyNote;
     bool m_sawHeader = false;
     std::string m_label;
-    // The last line number written, as a number and as decimal text: the
-    // next one is mostly one more, a carry in the text, not a division.
-    std::uint64_t m_number = 0;
-    std::string m_numberText = "0";
+    // The last line number written: the next one is mostly one more.
+    LineNumber m_number;
     std::string m_text, m_scratch, m_abi, m_cab, m_shownText, m_fieldScratch;
 };

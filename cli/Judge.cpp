@@ -4,6 +4,7 @@
 #include "Bytes.h"
 #include "IbanRegistry.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -34,8 +35,40 @@ void AddCharacters(std::string& note, std::size_t n)
     note += n == 1 ? " carattere" : " caratteri";
 }
 
-// Adds to note why CheckIBAN refused text: the first rule it breaks.
-void AddIbanReason(std::string_view text, std::string_view empty, std::string& note)
+// Why CheckIBAN refused text, in the order of its rules, when the reason is
+// one of the fixed ones; Reason::Other when it depends on the text.
+enum Reason : std::size_t { NotACountry, NotDigits, CheckDigitRange, CheckDigits, Other };
+
+constexpr std::string_view FixedReasons[]
+    = {"non comincia con la sigla di un paese", "le cifre di controllo non sono cifre",
+        "cifre di controllo impossibili (00, 01 o 99)", "cifre di controllo errate"};
+
+// The same after the warning: a list of foreign IBANs says one of these on
+// every line, and a constant note costs no copy into a string.
+const std::array<std::string, std::size(FixedReasons)> WarnedReasons = [] {
+    std::array<std::string, std::size(FixedReasons)> r;
+    for (std::size_t i = 0; i < r.size(); ++i)
+        r[i] = std::string(BkUtils::IbanWarning) + "; " + std::string(FixedReasons[i]);
+    return r;
+}();
+
+Reason IbanReason(std::string_view text)
+{
+    if (text.size() < 4)
+        return Other;
+    if (!IsCapital(Upper(text[0])) || !IsCapital(Upper(text[1])))
+        return NotACountry;
+    if (!IsDigit(text[2]) || !IsDigit(text[3]))
+        return NotDigits;
+    if (Bytes::FirstNotAlphanumeric(text, 4) < text.size())
+        return Other;
+    const int check = (text[2] - '0') * 10 + (text[3] - '0');
+    return check < 2 || check > 98 ? CheckDigitRange : CheckDigits;
+}
+
+// Adds to note why CheckIBAN refused text when the reason depends on the
+// text (IbanReason gave Other).
+[[gnu::noinline]] void AddOtherIbanReason(std::string_view text, std::string_view empty, std::string& note)
 {
     if (text.empty())
         return AddNote(note, empty);
@@ -45,19 +78,9 @@ void AddIbanReason(std::string_view text, std::string_view empty, std::string& n
         note += ")";
         return;
     }
-    if (!IsCapital(Upper(text[0])) || !IsCapital(Upper(text[1])))
-        return AddNote(note, "non comincia con la sigla di un paese");
-    if (!IsDigit(text[2]) || !IsDigit(text[3]))
-        return AddNote(note, "le cifre di controllo non sono cifre");
-    if (const std::size_t i = Bytes::FirstNotAlphanumeric(text, 4); i < text.size()) {
-        AddNote(note, text[i] == ' ' ? "spazio alla posizione " : "carattere non ammesso alla posizione ");
-        AddNumber(note, i + 1);
-        return;
-    }
-    const int check = (text[2] - '0') * 10 + (text[3] - '0');
-    if (check < 2 || check > 98)
-        return AddNote(note, "cifre di controllo impossibili (00, 01 o 99)");
-    AddNote(note, "cifre di controllo errate");
+    const std::size_t i = Bytes::FirstNotAlphanumeric(text, 4);
+    AddNote(note, text[i] == ' ' ? "spazio alla posizione " : "carattere non ammesso alla posizione ");
+    AddNumber(note, i + 1);
 }
 
 // Appends a byte of the judged text to a note, which is UTF-8: text bytes
@@ -128,10 +151,10 @@ void AddRegistryReason(const BkUtils::IbanVerdict& v, std::string_view empty, st
         note += ClassName(v.expected);
         return;
     case IbanFault::CheckDigitRange:
-        note += "cifre di controllo impossibili (00, 01 o 99)";
+        note += FixedReasons[CheckDigitRange];
         return;
     case IbanFault::CheckDigits:
-        note += "cifre di controllo errate";
+        note += FixedReasons[CheckDigits];
         return;
     case IbanFault::NationalDigits:
         if (v.country->code == "IT" || v.country->code == "SM") {
@@ -299,26 +322,66 @@ Judge::Judge()
 {
 }
 
-void Judge::Iban(std::string_view text, Verdict& verdict)
+Judge::IbanCheck Judge::CheckIban(std::string_view text)
 {
     m_warned = false;
-    verdict.correct = BkUtils::CheckIbanText(text, m_warn);
+    const bool correct = BkUtils::CheckIbanText(text, m_warn);
+    return {correct, m_warned};
+}
+
+bool Judge::FixedIbanNote(std::string_view text, IbanCheck check, std::string_view& note)
+{
+    if (check.correct) {
+        note = check.warned ? BkUtils::IbanWarning : std::string_view();
+        return true;
+    }
+    const Reason reason = IbanReason(text);
+    if (reason == Other)
+        return false;
+    note = check.warned ? std::string_view(WarnedReasons[reason]) : FixedReasons[reason];
+    return true;
+}
+
+void Judge::Iban(std::string_view text, IbanCheck check, Verdict& verdict)
+{
+    verdict.correct = check.correct;
     verdict.ClearNotes();
-    verdict.warned = m_warned;
+    verdict.warned = check.warned;
+    if (FixedIbanNote(text, check, verdict.fixedNote))
+        return;
     if (verdict.warned)
         verdict.note = BkUtils::IbanWarning;
-    if (!verdict.correct)
-        AddIbanReason(text, m_empty, verdict.note);
+    AddOtherIbanReason(text, m_empty, verdict.note);
 }
 
 void Judge::RegistryIban(std::string_view text, Verdict& verdict)
 {
-    const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(text);
+    RegistryIban(BkUtils::CheckIbanRegistry(text), verdict);
+}
+
+bool Judge::FixedRegistryNote(const BkUtils::IbanVerdict& v, std::string_view& note)
+{
+    using BkUtils::IbanFault;
+    switch (v.fault) {
+    case IbanFault::None:
+        note = v.country->name;
+        return true;
+    case IbanFault::CheckDigitRange:
+        note = FixedReasons[CheckDigitRange];
+        return true;
+    case IbanFault::CheckDigits:
+        note = FixedReasons[CheckDigits];
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Judge::RegistryIban(const BkUtils::IbanVerdict& v, Verdict& verdict)
+{
     verdict.correct = v.Correct();
     verdict.ClearNotes();
-    if (verdict.correct)
-        verdict.fixedNote = v.country->name;
-    else
+    if (!FixedRegistryNote(v, verdict.fixedNote))
         AddRegistryReason(v, m_empty, verdict.note);
 }
 

@@ -5,8 +5,10 @@
 
 namespace {
 // A block and the longest line beside it: records are cut at 64 KiB, so a
-// line (text, notes, shown fields) rarely needs more.
-constexpr std::size_t BufferSize = (1 << 20) + (1 << 18);
+// line (text, notes, shown fields) rarely needs more. Small for the same
+// reasons as the reader's buffer: a fault for each page first touched, and
+// a block that write() copies out of the processor's cache.
+constexpr std::size_t BufferSize = (1 << 18) + (1 << 16);
 } // namespace
 
 void AppendEscaped(std::string& out, std::string_view text)

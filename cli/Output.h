@@ -102,7 +102,7 @@ private:
     // Grows the buffer, never flushing in the middle of a line; false after
     // a write error.
     bool MakeRoom(std::size_t size);
-    static constexpr std::size_t FlushAt = 1 << 20;
+    static constexpr std::size_t FlushAt = 1 << 18;
     void PutEscapes(std::string_view text);
 
     int m_fd;

@@ -48,9 +48,11 @@ namespace {
     return end;
 }
 
-// Large enough that a read costs little per line, and for a whole record of
-// the longest length beside a block.
-constexpr std::size_t Capacity = 1 << 20;
+// Room for a whole record of the longest length beside a block, and no
+// more: every page of the buffer costs a fault when it is first touched, and
+// a block small enough to stay in the processor's cache is read back from
+// there after read() has copied it in.
+constexpr std::size_t Capacity = 1 << 18;
 static_assert(Capacity >= 4 * RecordReader::MaxRecord);
 } // namespace
 
@@ -168,26 +170,100 @@ const char* RecordReader::FindEnd()
     return nullptr;
 }
 
+// Almost every record of a list: a plain line whose end lies in what was
+// read, with a byte after it to tell "\r\n" from a lone "\r". The rest, and
+// the first record (which may start with a byte-order mark), take the
+// general way of Next.
+[[gnu::always_inline]] inline bool RecordReader::NextPlain(Record& record)
+{
+    if (m_delimiter || m_first)
+        return false;
+    char* const base = m_buffer.get();
+    const char* const start = base + m_begin;
+    bool clean = true;
+    const char* const end = FindLineBreak(start, base + m_end, clean);
+    if (end + 1 >= base + m_end || static_cast<std::size_t>(end - start) > MaxRecord)
+        return false;
+    record.text = std::string_view(start, static_cast<std::size_t>(end - start));
+    record.cut = false;
+    record.clean = clean;
+    record.line = ++m_line;
+    m_begin = static_cast<std::size_t>(end - base) + (end[0] == '\r' && end[1] == '\n' ? 2 : 1);
+    return true;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Of the 64 bytes at p, a bit each: line breaks ("\n" or "\r"), line feeds,
+// carriage returns, and bytes that are not Bytes::Clean.
+struct Window {
+    std::uint64_t breaks, lf, cr, unclean;
+};
+
+[[gnu::always_inline]] inline Window ReadWindow(const char* p)
+{
+    Window w {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const auto bits = [i](__m128i m) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * i);
+        };
+        w.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+        w.cr |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+        w.unclean |= bits(Bytes::Unclean(v));
+    }
+    w.breaks = w.lf | w.cr;
+    return w;
+}
+
+} // namespace
+#endif
+
+std::size_t RecordReader::NextPlainLines(Record* records, std::size_t max)
+{
+    std::size_t n = 0;
+#if defined(__SSE2__)
+    // One line after another, each search for a line end is a loop of its
+    // own, and its exit mispredicts whenever the lengths vary. Here 64 bytes
+    // are tested at once, and the lines in them come from the bits.
+    if (m_delimiter || m_first)
+        return 0;
+    const char* const base = m_buffer.get();
+    while (n < max && m_begin + 64 <= m_end) {
+        const Window w = ReadWindow(base + m_begin);
+        unsigned at = 0; // where the next line starts, in the window
+        while (n < max) {
+            const std::uint64_t ahead = w.breaks & (~std::uint64_t {0} << at);
+            // The byte after a line end must be in the window too, to tell
+            // "\r\n" from a lone "\r".
+            if (ahead == 0 || ahead == std::uint64_t {1} << 63)
+                break;
+            const auto end = static_cast<unsigned>(__builtin_ctzll(ahead));
+            const unsigned length = end - at;
+            Record& record = records[n++];
+            record.text = std::string_view(base + m_begin + at, length);
+            record.cut = false;
+            record.clean = ((w.unclean >> at) & ((std::uint64_t {1} << length) - 1)) == 0;
+            record.line = ++m_line;
+            at = end + 1 + static_cast<unsigned>((w.cr >> end) & (w.lf >> (end + 1)) & 1);
+            if (at == 64)
+                break;
+        }
+        if (at == 0)
+            break; // a line of 63 bytes or more: the general way below
+        m_begin += at;
+    }
+#endif
+    while (n < max && NextPlain(records[n]))
+        ++n;
+    return n;
+}
+
 bool RecordReader::Next(Record& record)
 {
-    // Almost every record of a list: a plain line whose end lies in what was
-    // read, with a byte after it to tell "\r\n" from a lone "\r". The rest,
-    // and the first record (which may start with a byte-order mark), take
-    // the general way below.
-    if (!m_delimiter && !m_first) {
-        char* const base = m_buffer.get();
-        const char* const start = base + m_begin;
-        bool clean = true;
-        const char* const end = FindLineBreak(start, base + m_end, clean);
-        if (end + 1 < base + m_end && static_cast<std::size_t>(end - start) <= MaxRecord) {
-            record.text = std::string_view(start, static_cast<std::size_t>(end - start));
-            record.cut = false;
-            record.clean = clean;
-            record.line = ++m_line;
-            m_begin = static_cast<std::size_t>(end - base) + (end[0] == '\r' && end[1] == '\n' ? 2 : 1);
-            return true;
-        }
-    }
+    if (NextPlain(record))
+        return true;
     if (m_first) {
         m_first = false;
         while (m_end - m_begin < 3 && ReadMore()) { }

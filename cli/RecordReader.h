@@ -41,11 +41,19 @@ public:
     // (see Error); the records before it stay valid results.
     bool Next(Record& record);
 
+    // Up to max of the next records into records, as Next would give them,
+    // as long as each is a plain line (no CSV delimiter, not the first
+    // record) that lies whole in what was read: no read and no move of the
+    // buffer, so that all of them stay valid until the next call of either.
+    // 0 when the next record needs Next.
+    std::size_t NextPlainLines(Record* records, std::size_t max);
+
     // The errno of a failed read, Shrunk, or 0.
     int Error() const { return m_error; }
     std::uint64_t BytesRead() const { return m_bytesRead; }
 
 private:
+    bool NextPlain(Record& record);
     // Moves the current record to the buffer's start.
     void Compact();
     // Reads more into the buffer's free end; false at the end of the input or

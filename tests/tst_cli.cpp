@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -20,20 +23,26 @@ struct Line {
     std::string number, text, verdict, note;
 };
 
-// Runs the checker on the file and splits what it prints.
-std::vector<Line> RunChecker(const std::string& command, const std::filesystem::path& file)
+// What the checker prints for the file.
+std::string CheckerOutput(const std::string& command, const std::filesystem::path& file)
 {
     const std::string shell = std::string(RARERADA_CHECK) + " " + command + " '" + file.string() + "' 2>/dev/null";
     FILE* pipe = popen(shell.c_str(), "r");
-    std::vector<Line> lines;
-    if (!pipe)
-        return lines;
     std::string output;
+    if (!pipe)
+        return output;
     char block[65536];
     for (std::size_t n; (n = fread(block, 1, sizeof block, pipe)) > 0;)
         output.append(block, n);
     pclose(pipe);
-    std::istringstream in(output);
+    return output;
+}
+
+// Runs the checker on the file and splits what it prints.
+std::vector<Line> RunChecker(const std::string& command, const std::filesystem::path& file)
+{
+    std::vector<Line> lines;
+    std::istringstream in(CheckerOutput(command, file));
     for (std::string line; std::getline(in, line);) {
         Line parsed;
         std::istringstream fields(line);
@@ -105,6 +114,55 @@ TEST_F(CliAgreement, RegistryVerdictsMatchCheckIbanRegistry)
         ASSERT_TRUE(window || !v.Correct()) << m_ibans[i];
     }
     EXPECT_GT(correct, 0);
+}
+
+// Whole lines judged as IBANs go by a way of their own, many at a time;
+// a field of a line (--column 1 of lines without a delimiter) goes line by
+// line. Both must print the same, byte for byte, whatever the lines hold:
+// every line end, lengths across the 64-byte steps of the reader, blanks,
+// escapes, UTF-8, lower case, notes made for the text.
+TEST_F(CliAgreement, LinesInGroupsReadAsOneByOne)
+{
+    std::mt19937 random(20261219);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const std::string odd[] = {"", " ", "   ", "\t", "\\", "\x7f", "\x01", "\xc3\xa8", "\xe9", "it", "IT 60",
+        "IT60X0542811101000000123456" + std::string(40 + pick(60), '7')};
+    std::string bytes;
+    for (const std::string& iban : m_ibans) {
+        std::string line = iban;
+        const int kind = pick(40);
+        if (kind == 0)
+            line = odd[pick(static_cast<int>(std::size(odd)))];
+        else if (kind == 1)
+            line.insert(static_cast<std::size_t>(pick(static_cast<int>(line.size()) + 1)),
+                odd[pick(static_cast<int>(std::size(odd)))]);
+        else if (kind == 2)
+            for (char& c : line)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const char* const ends[] = {"\n", "\n", "\n", "\r\n", "\r"};
+        bytes += line + ends[pick(5)];
+    }
+    {
+        std::ofstream out(m_file, std::ios::binary);
+        out << bytes;
+    }
+    for (const std::string mode : {"iban --come-finestra", "iban"}) {
+        const std::string grouped = CheckerOutput(mode, m_file);
+        const std::string alone = CheckerOutput(mode + " --column 1", m_file);
+        // A lone "\r" before an empty line makes one "\r\n" of the two.
+        ASSERT_GT(std::count(grouped.begin(), grouped.end(), '\n'), static_cast<long>(m_ibans.size()) * 99 / 100)
+            << mode;
+        // The first difference, rather than two outputs of megabytes.
+        const auto [g, a] = std::mismatch(grouped.begin(), grouped.end(), alone.begin(), alone.end());
+        const auto lineOf = [](const std::string& text, std::string::const_iterator at) {
+            const auto begin
+                = text.begin() + static_cast<long>(text.rfind('\n', static_cast<std::size_t>(at - text.begin())) + 1);
+            return std::string(begin, std::find(at, text.end(), '\n'));
+        };
+        EXPECT_TRUE(g == grouped.end() && a == alone.end()) << mode << "\n"
+                                                            << lineOf(grouped, g) << "\n"
+                                                            << lineOf(alone, a);
+    }
 }
 
 TEST_F(CliAgreement, BbanVerdictsMatchCheckBban)

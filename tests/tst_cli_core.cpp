@@ -2,6 +2,7 @@
 // line numbers, CSV fields, escapes, messages and the command line.
 #include "Bytes.h"
 #include "Fields.h"
+#include "LineNumber.h"
 #include "Messages.h"
 #include "Options.h"
 #include "Output.h"
@@ -14,8 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -215,6 +218,101 @@ TEST(Reader, CleanAcrossReads)
     writer.join();
     close(fds[0]);
     EXPECT_EQ(clean, (std::vector<bool> {false, true, false}));
+}
+
+// Lines taken many at a time (as the checker takes whole lines) against
+// Next alone, the way every other record goes: the same texts, line numbers
+// and clean flags, over every length across the 64-byte steps and past
+// them, every line end, a "\r\n" split by a step or by a read, bytes that
+// need an escape, and a buffer refilled many times over.
+TEST(Reader, LinesInGroupsAreWhatNextGives)
+{
+    std::mt19937 random(20261219);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const char odd[] = {'\\', '\x7f', '\x1f', '\t', '\x80', '\xff', '"', ';'};
+    std::string bytes;
+    while (bytes.size() < 3 * (1u << 20)) {
+        const int length = pick(8) == 0 ? pick(300) : pick(70);
+        std::string line;
+        for (int i = 0; i < length; ++i)
+            line += pick(30) == 0 ? odd[pick(static_cast<int>(sizeof odd))] : static_cast<char>('A' + pick(26));
+        const char* const ends[] = {"\n", "\r\n", "\r"};
+        bytes += line + ends[pick(3)];
+    }
+    TempFile file(bytes);
+    std::vector<std::tuple<std::uint64_t, std::string, bool, bool>> alone, grouped;
+    {
+        const int fd = open(file.Path().c_str(), O_RDONLY);
+        RecordReader reader(fd, 0);
+        for (RecordReader::Record r; reader.Next(r);)
+            alone.emplace_back(r.line, r.text, r.cut, r.clean);
+        close(fd);
+    }
+    std::size_t inGroups = 0;
+    {
+        const int fd = open(file.Path().c_str(), O_RDONLY);
+        RecordReader reader(fd, 0);
+        RecordReader::Record group[16];
+        for (;;) {
+            const std::size_t n = reader.NextPlainLines(group, 1 + grouped.size() % 16);
+            for (std::size_t i = 0; i < n; ++i)
+                grouped.emplace_back(group[i].line, group[i].text, group[i].cut, group[i].clean);
+            inGroups += n;
+            if (n == 0) {
+                if (!reader.Next(group[0]))
+                    break;
+                grouped.emplace_back(group[0].line, group[0].text, group[0].cut, group[0].clean);
+            }
+        }
+        close(fd);
+    }
+    ASSERT_EQ(grouped.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i)
+        ASSERT_EQ(grouped[i], alone[i]) << "record " << i;
+    EXPECT_GT(inGroups, alone.size() * 9 / 10);
+}
+
+// Line numbers counted up by one, from where each row starts, and set
+// outright, against std::to_string: every carry, the eight-digit limit of
+// the digit word and what lies past it.
+class LineNumbers : public testing::TestWithParam<std::uint64_t> { };
+
+TEST_P(LineNumbers, AreTheirDecimalText)
+{
+    const auto text = [](const LineNumber& number) {
+        char buffer[LineNumber::Room];
+        std::memset(buffer, '#', sizeof buffer);
+        return std::string(number.Text(buffer));
+    };
+    LineNumber number;
+    number.Set(GetParam());
+    for (std::uint64_t n = GetParam(); n < GetParam() + 2000; ++n) {
+        ASSERT_EQ(number.Value(), n);
+        ASSERT_EQ(text(number), std::to_string(n));
+        ASSERT_EQ(number.Size(), std::to_string(n).size()) << n;
+        // Set gives what counting up gives.
+        LineNumber set;
+        set.Set(n);
+        ASSERT_EQ(text(set), std::to_string(n));
+        number.Next();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(From, LineNumbers,
+    testing::Values(0, 9990, 999'990, 99'999'000, 123'456'789'012, std::uint64_t {18'446'744'073'709'549'000u}),
+    [](const testing::TestParamInfo<std::uint64_t>& info) { return "n" + std::to_string(info.param); });
+
+// No group from a CSV reader: its records are not plain lines.
+TEST(Reader, NoGroupsOfCsvRecords)
+{
+    TempFile file(std::string(200, 'a') + "\n" + std::string(200, 'b') + "\n\"c\nd\"\n");
+    const int fd = open(file.Path().c_str(), O_RDONLY);
+    RecordReader reader(fd, ';');
+    RecordReader::Record group[4];
+    EXPECT_EQ(reader.NextPlainLines(group, 4), 0u);
+    ASSERT_TRUE(reader.Next(group[0]));
+    EXPECT_EQ(reader.NextPlainLines(group, 4), 0u);
+    close(fd);
 }
 
 TEST(Reader, StartsWhereTheDescriptorStands)
