@@ -43,22 +43,6 @@ constexpr CodeSums MakeCodeSums()
 
 constexpr CodeSums Codes = MakeCodeSums();
 
-constexpr std::size_t Slot(char c0, char c1)
-{
-    return static_cast<std::size_t>((c0 - 'A') * 26 + (c1 - 'A'));
-}
-
-// IbanLengthTable by code, 0 for a code it lacks (no text of length 0 has one).
-constexpr std::array<std::size_t, 26 * 26> TableLength = [] {
-    std::array<std::size_t, 26 * 26> t {};
-    for (const IbanLength& row : IbanLengthTable) {
-        if (t[Slot(row.country[0], row.country[1])] != 0)
-            throw "each country is in the table once";
-        t[Slot(row.country[0], row.country[1])] = row.length;
-    }
-    return t;
-}();
-
 // Out of line and cold: calling through std::function would otherwise give
 // every check a stack frame it never uses. The message is built once: a list
 // of foreign IBANs warns on every line.
@@ -105,28 +89,19 @@ bool CheckIBAN(const std::string& iban, const std::function<void(const std::stri
 
 bool CheckIbanText(std::string_view iban, const std::function<void(const std::string&)>& warn)
 {
+    // warn is tested first: it is there or not for a whole list, while the
+    // table's answer varies from one text to the next.
+    if (warn && !IbanInLengthTable(iban))
+        Warn(warn);
+    return CheckIbanText(iban);
+}
+
+bool CheckIbanText(std::string_view iban)
+{
     const std::size_t n = iban.size();
-    if (n < 4) {
-        // No table country has a length below 4.
-        if (warn)
-            Warn(warn);
+    if (n < 4)
         return false;
-    }
     const char* p = iban.data();
-
-    // Every row tried, as one look-up: each code is in the table once, so the
-    // length a row gives its code is the only length that sets the flag.
-    // warn is tested first: it is there or not for a whole list, while known
-    // varies from one text to the next.
-    if (warn) {
-        // A letter of either case is the one whose bit 5, set, makes it
-        // "a"-"z": no branch on which case it is.
-        const unsigned c0 = static_cast<unsigned char>(p[0] | 0x20) - unsigned {'a'};
-        const unsigned c1 = static_cast<unsigned char>(p[1] | 0x20) - unsigned {'a'};
-        if (!(c0 < 26 && c1 < 26 && TableLength[c0 * 26 + c1] == n))
-            Warn(warn);
-    }
-
     // 00, 01 and 99 are never issued: they are the aliases of 97, 98 and 02
     // and would let a mistyped check digit through. Computed whatever the
     // two characters are, since the letters and digits are tested with the

@@ -3,6 +3,7 @@
 #include "CinSum.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,33 @@ inline constexpr std::array<IbanLength, 15> IbanLengthTable = {{
     {"SE", 24},
 }};
 
+// IbanLengthTable by country code, "AA" to "ZZ" in order: a row's length, 0
+// for a code it lacks (no text of length 0 has one).
+inline constexpr std::array<std::uint8_t, 26 * 26> IbanLengthByCode = [] {
+    std::array<std::uint8_t, 26 * 26> t {};
+    for (const IbanLength& row : IbanLengthTable) {
+        const auto slot = static_cast<std::size_t>((row.country[0] - 'A') * 26 + (row.country[1] - 'A'));
+        if (t[slot] != 0)
+            throw "each country is in the table once";
+        t[slot] = static_cast<std::uint8_t>(row.length);
+    }
+    return t;
+}();
+
+// Whether some row of IbanLengthTable has both iban's first two characters,
+// in either case, and its length: when none has, CheckIBAN warns. Every row
+// is tried as one look-up, since each code is in the table once; a letter
+// of either case is the one whose bit 5, set, makes it "a"-"z", with no
+// branch on which case it is.
+constexpr bool IbanInLengthTable(std::string_view iban)
+{
+    if (iban.size() < 4)
+        return false; // no row has a length below 4
+    const unsigned c0 = static_cast<unsigned char>(iban[0] | 0x20) - unsigned {'a'};
+    const unsigned c1 = static_cast<unsigned char>(iban[1] | 0x20) - unsigned {'a'};
+    return c0 < 26 && c1 < 26 && IbanLengthByCode[c0 * 26 + c1] == iban.size();
+}
+
 // The text handed to CheckIBAN's warning callback.
 inline constexpr std::string_view IbanWarning = "Lunghezza errata o Stato non presente nel controllo!!!";
 
@@ -143,6 +171,9 @@ bool CheckIBAN(const std::string& iban, const std::function<void(const std::stri
 // The same for text wherever it lies, for callers that hold a view of it
 // (a line of a list) and would otherwise copy it into a string first.
 bool CheckIbanText(std::string_view iban, const std::function<void(const std::string&)>& warn);
+// The verdict alone, for callers that learn of the warning from
+// IbanInLengthTable: a list has no use for a callback on every line.
+bool CheckIbanText(std::string_view iban);
 
 // The Italian IBAN of ABI, CAB and account: "IT", its two check digits, the
 // CIN and the 23-character BBAN, with ABI and CAB written with five digits.

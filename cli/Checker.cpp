@@ -317,10 +317,13 @@ template <bool AsWindow> void Checker::JudgeGroup(const RecordReader::Record* re
         else
             checked[i] = BkUtils::CheckIbanRegistry(records[i].text);
     }
-    std::size_t i = 0;
-    if (m_onlyNote && !m_options.onlyErrors)
-        i = WriteFixed<AsWindow>(records, checked, n);
-    for (; i < n; ++i) {
+    const bool direct = m_onlyNote && !m_options.onlyErrors;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (direct) {
+            i += WriteFixed<AsWindow>(records + i, checked + i, n - i);
+            if (i == n)
+                break;
+        }
         const RecordReader::Record& r = records[i];
         if (!r.clean) {
             JudgeApart(r);

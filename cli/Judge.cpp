@@ -317,16 +317,9 @@ void AsTyped(std::string_view bytes, std::string& text, bool ascii)
     }
 }
 
-Judge::Judge()
-    : m_warn([this](const std::string&) { m_warned = true; })
-{
-}
-
 Judge::IbanCheck Judge::CheckIban(std::string_view text)
 {
-    m_warned = false;
-    const bool correct = BkUtils::CheckIbanText(text, m_warn);
-    return {correct, m_warned};
+    return {BkUtils::CheckIbanText(text), !BkUtils::IbanInLengthTable(text)};
 }
 
 bool Judge::FixedIbanNote(std::string_view text, IbanCheck check, std::string_view& note)

@@ -2,7 +2,6 @@
 
 #include "IbanRegistry.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,12 +36,6 @@ void AsTyped(std::string_view bytes, std::string& text, bool ascii);
 
 class Judge {
 public:
-    Judge();
-    // The warning callback refers to this object: a copy would report its
-    // warnings to the original.
-    Judge(const Judge&) = delete;
-    Judge& operator=(const Judge&) = delete;
-
     // As "Test IBAN": CheckIBAN's warning, then its verdict.
     void Iban(std::string_view text, Verdict& verdict) { Iban(text, CheckIban(text), verdict); }
     // The same in two steps, so that the checks of several texts can be made
@@ -51,7 +44,7 @@ public:
         bool correct = false;
         bool warned = false;
     };
-    IbanCheck CheckIban(std::string_view text);
+    static IbanCheck CheckIban(std::string_view text);
     void Iban(std::string_view text, IbanCheck check, Verdict& verdict);
     // Against the IBAN registry: structure, check digits and national check
     // digits, blanks and lower case accepted. A correct IBAN's note is its
@@ -79,7 +72,5 @@ public:
     void Cin(std::string_view abi, std::string_view cab, const std::string& account, bool compose, Verdict& verdict);
 
 private:
-    std::function<void(const std::string&)> m_warn;
-    bool m_warned = false;
     std::string_view m_empty = "riga vuota";
 };

@@ -36,23 +36,30 @@ public:
     [[gnu::always_inline]] static char* Copy(char* to, std::string_view text)
     {
         const std::size_t n = text.size();
-        // Most pieces are short (a field, a verdict, a country, an IBAN): two
-        // fixed copies that overlap, instead of a call that sizes the copy itself.
-        if (n >= 8 && n <= 16) {
-            std::memcpy(to, text.data(), 8);
-            std::memcpy(to + n - 8, text.data() + n - 8, 8);
-        } else if (n >= 4 && n < 8) {
-            std::memcpy(to, text.data(), 4);
-            std::memcpy(to + n - 4, text.data() + n - 4, 4);
-        } else if (n > 0 && n < 4) {
-            to[0] = text[0];
-            to[n / 2] = text[n / 2];
-            to[n - 1] = text[n - 1];
-        } else if (n > 16 && n <= 32) {
-            std::memcpy(to, text.data(), 16);
-            std::memcpy(to + n - 16, text.data() + n - 16, 16);
-        } else if (n > 32) {
-            std::memcpy(to, text.data(), n);
+        // Most pieces are short (a field, a verdict, a country, an IBAN, a
+        // note): fixed copies that overlap, instead of a call that sizes the
+        // copy itself.
+        const char* from = text.data();
+        if (n <= 16) {
+            if (n >= 8) {
+                std::memcpy(to, from, 8);
+                std::memcpy(to + n - 8, from + n - 8, 8);
+            } else if (n >= 4) {
+                std::memcpy(to, from, 4);
+                std::memcpy(to + n - 4, from + n - 4, 4);
+            } else if (n > 0) {
+                to[0] = from[0];
+                to[n / 2] = from[n / 2];
+                to[n - 1] = from[n - 1];
+            }
+        } else if (n <= 32) {
+            std::memcpy(to, from, 16);
+            std::memcpy(to + n - 16, from + n - 16, 16);
+        } else if (n <= 64) {
+            std::memcpy(to, from, 32);
+            std::memcpy(to + n - 32, from + n - 32, 32);
+        } else {
+            std::memcpy(to, from, n);
         }
         return to + n;
     }

@@ -22,8 +22,17 @@ public:
     // before the size it had when reading began.
     static constexpr int Shrunk = -1;
 
+    // How NextPlainLines finds lines: 64 bytes at a time, by SSE2 (every
+    // x86-64 processor), AVX2 or AVX-512BW, or one line after another as
+    // Next does (every processor).
+    enum class Scan { Lines, Sse2, Avx2, Avx512 };
+    // Whether this build and this processor have scan.
+    static bool Runs(Scan scan);
+    // The fastest of them that runs.
+    static Scan Fastest();
+
     // delimiter: the CSV delimiter, or 0 when fields are not quoted CSV.
-    RecordReader(int fd, char delimiter);
+    RecordReader(int fd, char delimiter, Scan scan = Fastest());
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
 
@@ -54,6 +63,12 @@ public:
 
 private:
     bool NextPlain(Record& record);
+    // The lines that NextPlainLines finds in windows of 64 bytes, which Read
+    // tests; a function for each kind of scan.
+    template <auto Read> std::size_t WindowLines(Record* records, std::size_t max);
+    std::size_t Sse2Lines(Record* records, std::size_t max);
+    std::size_t Avx2Lines(Record* records, std::size_t max);
+    std::size_t Avx512Lines(Record* records, std::size_t max);
     // Moves the current record to the buffer's start.
     void Compact();
     // Reads more into the buffer's free end; false at the end of the input or
@@ -65,6 +80,7 @@ private:
 
     int m_fd;
     char m_delimiter;
+    Scan m_wide;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_begin = 0; // start of the current record
     std::size_t m_scan = 0; // how far the current record has been scanned

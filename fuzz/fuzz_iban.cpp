@@ -1,7 +1,7 @@
 // CheckIBAN on any bytes: the textbook verdict; the same verdict with and
 // without a warning callback and for the text in lower case; the warning at
 // most once, with its fixed text, exactly when the country and length are not
-// in the table; nothing read past the text.
+// in the table, and the same two answers apart; nothing read past the text.
 #include "BkUtils.h"
 #include "Require.h"
 #include "Textbook.h"
@@ -59,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require((outcome.warnings == 1) == !InTable(iban), "a warning exactly outside the table", iban);
     Require(outcome.valid == Textbook::IbanIsValid(iban), "the textbook verdict", iban);
     Require(BkUtils::CheckIBAN(iban, {}) == outcome.valid, "the same verdict without a callback", iban);
+    Require(BkUtils::CheckIbanText(iban) == outcome.valid, "the same verdict alone", iban);
+    Require(BkUtils::IbanInLengthTable(iban) == InTable(iban), "the table's answer apart", iban);
 
     const Outcome lower = Judge(Lower(iban));
     Require(lower.valid == outcome.valid && lower.warnings == outcome.warnings, "lower case judged alike", iban);

@@ -170,6 +170,9 @@ TEST_P(CheckIbanTest, JudgesAndWarnsOnlyOutsideTheTable)
         EXPECT_TRUE(warnings.empty());
     }
     EXPECT_EQ(CheckIBAN(c.iban, {}), c.valid) << "the result must not depend on the warning";
+    // The same two answers apart, as a list asks them.
+    EXPECT_EQ(BkUtils::CheckIbanText(c.iban), c.valid);
+    EXPECT_EQ(BkUtils::IbanInLengthTable(c.iban), !c.warned);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckIbanTest,

@@ -225,8 +225,27 @@ TEST(Reader, CleanAcrossReads)
 // and clean flags, over every length across the 64-byte steps and past
 // them, every line end, a "\r\n" split by a step or by a read, bytes that
 // need an escape, and a buffer refilled many times over.
-TEST(Reader, LinesInGroupsAreWhatNextGives)
+class ReaderScan : public testing::TestWithParam<RecordReader::Scan> { };
+
+std::string ScanName(const testing::TestParamInfo<RecordReader::Scan>& info)
 {
+    switch (info.param) {
+    case RecordReader::Scan::Lines:
+        return "Lines";
+    case RecordReader::Scan::Sse2:
+        return "Sse2";
+    case RecordReader::Scan::Avx2:
+        return "Avx2";
+    case RecordReader::Scan::Avx512:
+        return "Avx512";
+    }
+    return "Unknown";
+}
+
+TEST_P(ReaderScan, LinesInGroupsAreWhatNextGives)
+{
+    if (!RecordReader::Runs(GetParam()))
+        GTEST_SKIP() << "not in this build or on this processor";
     std::mt19937 random(20261219);
     const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     const char odd[] = {'\\', '\x7f', '\x1f', '\t', '\x80', '\xff', '"', ';'};
@@ -251,7 +270,7 @@ TEST(Reader, LinesInGroupsAreWhatNextGives)
     std::size_t inGroups = 0;
     {
         const int fd = open(file.Path().c_str(), O_RDONLY);
-        RecordReader reader(fd, 0);
+        RecordReader reader(fd, 0, GetParam());
         RecordReader::Record group[16];
         for (;;) {
             const std::size_t n = reader.NextPlainLines(group, 1 + grouped.size() % 16);
@@ -271,6 +290,11 @@ TEST(Reader, LinesInGroupsAreWhatNextGives)
         ASSERT_EQ(grouped[i], alone[i]) << "record " << i;
     EXPECT_GT(inGroups, alone.size() * 9 / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Every, ReaderScan,
+    testing::Values(
+        RecordReader::Scan::Lines, RecordReader::Scan::Sse2, RecordReader::Scan::Avx2, RecordReader::Scan::Avx512),
+    ScanName);
 
 // Line numbers counted up by one, from where each row starts, and set
 // outright, against std::to_string: every carry, the eight-digit limit of
