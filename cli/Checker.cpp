@@ -45,10 +45,13 @@ public:
     }
     ~Progress() { Clear(); }
 
-    void Update(std::uint64_t line, std::uint64_t bytes)
+    // After lines first to last, those judged since the call before.
+    void Update(std::uint64_t first, std::uint64_t last, std::uint64_t bytes)
     {
-        if (m_size == 0 || (line & 0xFFFF) != 0)
+        // When a multiple of 65,536 lines is passed, at most four times a second.
+        if (m_size == 0 || ((first - 1) >> 16) == (last >> 16))
             return;
+        const std::uint64_t line = last;
         const auto now = std::chrono::steady_clock::now();
         if (m_shown && now - m_last < std::chrono::milliseconds(250))
             return;
@@ -131,8 +134,7 @@ bool Checker::Run(int fd, const std::string& name, const std::string& label)
                     JudgeGroup<true>(group, n);
                 else
                     JudgeGroup<false>(group, n);
-                for (std::size_t i = 0; i < n; ++i)
-                    progress.Update(group[i].line, reader.BytesRead());
+                progress.Update(group[0].line, group[n - 1].line, reader.BytesRead());
                 last = group[n - 1].line;
                 continue;
             }
@@ -148,7 +150,7 @@ bool Checker::Run(int fd, const std::string& name, const std::string& label)
                 CheckHeader(record.text, name);
         }
         JudgeRecord(record.text, record.line, record.cut, record.clean);
-        progress.Update(record.line, reader.BytesRead());
+        progress.Update(record.line, record.line, reader.BytesRead());
     }
     progress.Clear();
     if (reader.Error() == RecordReader::Shrunk) {
