@@ -43,23 +43,9 @@ constexpr CodeSums MakeCodeSums()
 
 constexpr CodeSums Codes = MakeCodeSums();
 
-// CheckIbanText's verdict, inline in both of its forms.
-[[gnu::always_inline]] inline bool IbanVerdict(std::string_view iban)
-{
-    const std::size_t n = iban.size();
-    if (n < 4)
-        return false;
-    const char* p = iban.data();
-    // 00, 01 and 99 are never issued: they are the aliases of 97, 98 and 02
-    // and would let a mistyped check digit through. Computed whatever the
-    // two characters are, since the letters and digits are tested with the
-    // remainder, in one pass; what they give for other bytes does not count.
-    const unsigned check = static_cast<unsigned>(p[2] - '0') * 10u + static_cast<unsigned>(p[3] - '0');
-
-    // The remainder runs over the whole text from position 5, then the first
-    // four characters, so nothing past position 103 escapes it.
-    return (check - 2u <= 96u) & Mod97::IbanIsOne(std::string_view(p, n));
-}
+// An empty callback: zero-initialised before anything runs, so it is empty
+// even for a check made while statics are built.
+const std::function<void(const std::string&)> NoWarning;
 
 // Out of line and cold: calling through std::function would otherwise give
 // every check a stack frame it never uses. The message is built once: a list
@@ -111,12 +97,26 @@ bool CheckIbanText(std::string_view iban, const std::function<void(const std::st
     // table's answer varies from one text to the next.
     if (warn && !IbanInLengthTable(iban))
         Warn(warn);
-    return IbanVerdict(iban);
+    const std::size_t n = iban.size();
+    if (n < 4)
+        return false;
+    const char* p = iban.data();
+    // 00, 01 and 99 are never issued: they are the aliases of 97, 98 and 02
+    // and would let a mistyped check digit through. Computed whatever the
+    // two characters are, since the letters and digits are tested with the
+    // remainder, in one pass; what they give for other bytes does not count.
+    const unsigned check = static_cast<unsigned>(p[2] - '0') * 10u + static_cast<unsigned>(p[3] - '0');
+
+    // The remainder runs over the whole text from position 5, then the first
+    // four characters, so nothing past position 103 escapes it.
+    return (check - 2u <= 96u) & Mod97::IbanIsOne(std::string_view(p, n));
 }
 
 bool CheckIbanText(std::string_view iban)
 {
-    return IbanVerdict(iban);
+    // Through the other form, so that the remainder's dispatch has one caller
+    // here and is taken into it.
+    return CheckIbanText(iban, NoWarning);
 }
 
 std::string ItalianIban(int abi, int cab, const std::string& account)

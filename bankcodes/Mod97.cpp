@@ -458,12 +458,19 @@ template <bool Shaped> bool FirstShort(std::string_view text);
 // Constant-initialised, so a check made while other files' statics are
 // built finds them set.
 constinit std::atomic<Check> shortPath {FirstShort<false>};
-constinit std::atomic<Check> shortIbanPath {FirstShort<true>};
+
+} // namespace
+
+namespace Detail {
+constinit std::atomic<ShortCheck> shortIbanPath {FirstShort<true>};
+} // namespace Detail
+
+namespace {
 
 template <bool Shaped> bool FirstShort(std::string_view text)
 {
     const Check path = ShortPath<Shaped>(Fastest());
-    (Shaped ? shortIbanPath : shortPath).store(path, std::memory_order_relaxed);
+    (Shaped ? Detail::shortIbanPath : shortPath).store(path, std::memory_order_relaxed);
     return path(text);
 }
 
@@ -477,11 +484,8 @@ bool RemainderIsOne(std::string_view text) noexcept
     return RemainderIsOne(text, Fastest());
 }
 
-bool IbanIsOne(std::string_view text) noexcept
+bool Detail::LongIbanIsOne(std::string_view text) noexcept
 {
-    const std::size_t n = text.size();
-    if (n - 16 <= 32 - 16)
-        return shortIbanPath.load(std::memory_order_relaxed)(text);
     return IbanIsOne(text, Fastest());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -50,10 +51,25 @@ bool RemainderIsOne(std::string_view text, Path path) noexcept;
 // The same by the fastest path (Fastest()).
 bool RemainderIsOne(std::string_view text) noexcept;
 
+namespace Detail {
+// The fastest path's check of texts of 16 to 32 characters, set at its
+// first call; and the check of every other text.
+using ShortCheck = bool (*)(std::string_view);
+extern constinit std::atomic<ShortCheck> shortIbanPath;
+bool LongIbanIsOne(std::string_view text) noexcept;
+} // namespace Detail
+
 // Whether text begins as an IBAN does, two letters ("A"-"Z" or "a"-"z")
 // and two digits, and then leaves remainder 1 as RemainderIsOne says: the
-// two tests in one pass. By the fastest path, or by the given one.
-bool IbanIsOne(std::string_view text) noexcept;
+// two tests in one pass. By the fastest path, or by the given one. Inline,
+// so that a check of an IBAN makes one call, to the path, whatever its
+// callers' own inlining.
+inline bool IbanIsOne(std::string_view text) noexcept
+{
+    if (text.size() - 16 <= 32 - 16)
+        return Detail::shortIbanPath.load(std::memory_order_relaxed)(text);
+    return Detail::LongIbanIsOne(text);
+}
 bool IbanIsOne(std::string_view text, Path path) noexcept;
 
 // The remainder itself (0-96) of text rearranged as above, any length of 4
