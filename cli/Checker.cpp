@@ -30,6 +30,33 @@ constexpr std::string_view VerdictField(bool correct)
 // Their lengths, known before the run: no strlen on each line.
 constexpr std::size_t VerdictLengths[2] = {VerdictField(false).size(), VerdictField(true).size()};
 
+// The room a plain line may take in the output: its label, number, text,
+// verdict and note, and what PlainLine may store past its end.
+constexpr std::size_t PlainLineRoom(std::size_t label, std::size_t text, std::size_t note)
+{
+    return label + LineNumber::Room + 1 + text + sizeof Verdicts[0] + note + 1;
+}
+
+// A line with nothing to escape and nothing beside its note, written at to,
+// which has PlainLineRoom for it; gives the byte after its line end. The
+// verdict is copied as sixteen fixed bytes, of which the line keeps its own:
+// no branch on its length.
+[[gnu::always_inline]] inline char* PlainLine(char* to, std::string_view label, const LineNumber& number,
+    std::string_view text, bool correct, std::string_view note)
+{
+    if (!label.empty())
+        to = Output::Copy(to, label);
+    to = number.Write(to);
+    *to++ = '\t';
+    to = Output::Copy(to, text);
+    std::memcpy(to, Verdicts[correct], sizeof Verdicts[0]);
+    to += VerdictLengths[correct];
+    if (!note.empty())
+        to = Output::Copy(to, note);
+    *to++ = '\n';
+    return to;
+}
+
 // A percentage on standard error while a large file is read, when standard
 // error is a terminal and standard output is not: on one terminal it would
 // be written between the results.
@@ -351,7 +378,7 @@ std::size_t Checker::WriteFixed(const RecordReader::Record* records, const Check
     std::size_t room = 0;
     for (std::size_t i = 0; i < n; ++i)
         room += records[i].text.size();
-    room += n * (m_label.size() + LineNumber::Room + 1 + sizeof Verdicts[0] + MaxFixedNote + 1);
+    room += n * PlainLineRoom(m_label.size(), 0, MaxFixedNote);
     char* to = m_out.Reserve(room);
     if (!to)
         return 0; // after a write error: the caller counts them, as ever
@@ -378,19 +405,8 @@ std::size_t Checker::WriteFixed(const RecordReader::Record* records, const Check
             break;
         }
         correct += right;
-        if (r.line == number.Value() + 1)
-            number.Next();
-        else
-            number.Set(r.line);
-        if (!m_label.empty())
-            to = Output::Copy(to, m_label);
-        to = number.Write(to);
-        *to++ = '\t';
-        to = Output::Copy(to, r.text);
-        std::memcpy(to, Verdicts[right], sizeof Verdicts[0]);
-        to += VerdictLengths[right];
-        to = Output::Copy(to, note);
-        *to++ = '\n';
+        number.MoveTo(r.line);
+        to = PlainLine(to, m_label, number, r.text, right, note);
     }
     m_number = number;
     m_totals.lines += i;
@@ -424,34 +440,17 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
     if (m_options.onlyErrors && m_verdict.correct)
         return;
 
-    if (number == m_number.Value() + 1)
-        m_number.Next();
-    else
-        m_number.Set(number);
-
+    m_number.MoveTo(number);
     if (!(plain && m_onlyNote))
         return EmitFields(shown, plain, line);
 
     // Almost every line of a list: nothing to escape and nothing beside the
-    // note, so the line's length is known before it is written. The verdict
-    // is copied as sixteen fixed bytes, of which the line keeps its own: no
-    // branch on its length.
+    // note, so the line's length is known before it is written.
     const std::string_view note = m_verdict.Note();
-    char* to
-        = m_out.Reserve(m_label.size() + LineNumber::Room + 1 + shown.size() + sizeof Verdicts[0] + note.size() + 1);
+    char* to = m_out.Reserve(PlainLineRoom(m_label.size(), shown.size(), note.size()));
     if (!to)
         return;
-    if (!m_label.empty())
-        to = Output::Copy(to, m_label);
-    to = m_number.Write(to);
-    *to++ = '\t';
-    to = Output::Copy(to, shown);
-    std::memcpy(to, Verdicts[m_verdict.correct], sizeof Verdicts[0]);
-    to += VerdictLengths[m_verdict.correct];
-    if (!note.empty())
-        to = Output::Copy(to, note);
-    *to++ = '\n';
-    m_out.EndLineAt(to);
+    m_out.EndLineAt(PlainLine(to, m_label, m_number, shown, m_verdict.correct, note));
 }
 
 void Checker::EmitFields(std::string_view shown, bool plain, std::string_view line)

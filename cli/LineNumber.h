@@ -31,6 +31,15 @@ public:
             m_digits |= (n % 10) << shift;
     }
 
+    // n becomes the number: by one step when it is the next one.
+    void MoveTo(std::uint64_t n)
+    {
+        if (n == m_value + 1)
+            Next();
+        else
+            Set(n);
+    }
+
     // The number goes up by one.
     void Next()
     {

@@ -322,21 +322,6 @@ __attribute__((target("avx512bw"), flatten)) std::size_t RecordReader::Avx512Lin
 {
     return WindowLines<ReadAvx512>(records, max);
 }
-#else
-std::size_t RecordReader::Sse2Lines(Record*, std::size_t)
-{
-    return 0;
-}
-
-std::size_t RecordReader::Avx2Lines(Record*, std::size_t)
-{
-    return 0;
-}
-
-std::size_t RecordReader::Avx512Lines(Record*, std::size_t)
-{
-    return 0;
-}
 #endif
 
 bool RecordReader::Runs(Scan scan)
@@ -374,6 +359,7 @@ std::size_t RecordReader::NextPlainLines(Record* records, std::size_t max)
     if (m_delimiter || m_first)
         return 0;
     std::size_t n = 0;
+#if defined(RARERADA_WIDE_SCAN)
     switch (m_wide) {
     case Scan::Avx512:
         n = Avx512Lines(records, max);
@@ -387,6 +373,7 @@ std::size_t RecordReader::NextPlainLines(Record* records, std::size_t max)
     case Scan::Lines:
         break;
     }
+#endif
     while (n < max && NextPlain(records[n]))
         ++n;
     return n;
