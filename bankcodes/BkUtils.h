@@ -1,8 +1,7 @@
 #pragma once
 
-#include "CinSum.h"
-
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -96,32 +95,9 @@ inline constexpr std::array<IbanLength, 15> IbanLengthTable = {{
     {"SE", 24},
 }};
 
-// IbanLengthTable by country code, "AA" to "ZZ" in order: a row's length, 0
-// for a code it lacks (no text of length 0 has one).
-inline constexpr std::array<std::uint8_t, 26 * 26> IbanLengthByCode = [] {
-    std::array<std::uint8_t, 26 * 26> t {};
-    for (const IbanLength& row : IbanLengthTable) {
-        const auto slot = static_cast<std::size_t>((row.country[0] - 'A') * 26 + (row.country[1] - 'A'));
-        if (t[slot] != 0)
-            throw "each country is in the table once";
-        t[slot] = static_cast<std::uint8_t>(row.length);
-    }
-    return t;
-}();
-
 // Whether some row of IbanLengthTable has both iban's first two characters,
-// in either case, and its length: when none has, CheckIBAN warns. Every row
-// is tried as one look-up, since each code is in the table once; a letter
-// of either case is the one whose bit 5, set, makes it "a"-"z", with no
-// branch on which case it is.
-constexpr bool IbanInLengthTable(std::string_view iban)
-{
-    if (iban.size() < 4)
-        return false; // no row has a length below 4
-    const unsigned c0 = static_cast<unsigned char>(iban[0] | 0x20) - unsigned {'a'};
-    const unsigned c1 = static_cast<unsigned char>(iban[1] | 0x20) - unsigned {'a'};
-    return c0 < 26 && c1 < 26 && IbanLengthByCode[c0 * 26 + c1] == iban.size();
-}
+// in either case, and its length: when none has, CheckIBAN warns.
+bool IbanInLengthTable(std::string_view iban) noexcept;
 
 // The text handed to CheckIBAN's warning callback.
 inline constexpr std::string_view IbanWarning = "Lunghezza errata o Stato non presente nel controllo!!!";
@@ -133,28 +109,10 @@ inline constexpr std::string_view IbanWarning = "Lunghezza errata o Stato non pr
 // account is not 12 such characters (lower case and spaces are refused).
 std::string ComputeCIN(int abi, int cab, const std::string& account);
 
-// The CIN letter of each weighted sum of a body, shifted by one so that the
-// refused body's -1 gives '\0': one load where the remainder by 26 would be
-// two multiplies in a row. A body's sum is at most 22 * 25.
-inline constexpr std::array<char, 2 + 22 * 25> CinLetters = [] {
-    std::array<char, 2 + 22 * 25> t {};
-    for (std::size_t i = 1; i < t.size(); ++i)
-        t[i] = static_cast<char>('A' + (i - 1) % 26);
-    return t;
-}();
-
 // The CIN letter of a 22-character body, ABI and CAB as ten digits and then
 // the account as twelve digits or capitals, by the same rule as ComputeCIN;
-// '\0' for any other text. Inline: the registry asks it of every Italian
-// IBAN of a list.
-inline char CinLetter(std::string_view body)
-{
-    if (body.size() != BbanLength - 1)
-        return '\0';
-    // No branch on a refused body: lists bring them at random, and each
-    // would be mispredicted.
-    return CinLetters[static_cast<std::size_t>(CinSum::Body(body.data()) + 1)];
-}
+// '\0' for any other text.
+char CinLetter(std::string_view body) noexcept;
 
 // True when bban is 23 characters, a capital CIN, ten digits of ABI and CAB,
 // twelve digits or capitals of account, and the CIN is the one the rest calls
@@ -168,23 +126,39 @@ bool CheckBBAN(const std::string& bban);
 // IbanLengthTable has both the text's first two characters and its length.
 // warn may be empty; the result never depends on it.
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn);
-// The same for text wherever it lies, for callers that hold a view of it
-// (a line of a list) and would otherwise copy it into a string first.
-bool CheckIbanText(std::string_view iban, const std::function<void(const std::string&)>& warn);
-// The verdict alone, for callers that learn of the warning from
-// IbanInLengthTable: a list has no use for a callback on every line.
-bool CheckIbanText(std::string_view iban);
+
+// Why CheckIBAN refuses a text: the first of its rules that the text
+// breaks, in the order they are tested.
+enum class WindowIbanFault {
+    None,
+    Empty,
+    TooShort, // 1 to 3 characters
+    NotACountry, // the first two characters are not letters (either case)
+    NotDigits, // the third and fourth are not digits
+    Space, // a space at position, past the fourth
+    Character, // a character that is neither a digit nor a letter at position, past the fourth
+    CheckDigitRange, // check digits 00, 01 or 99, which are never issued
+    CheckDigits, // the remainder 97 is not 1
+};
+
+struct WindowIbanVerdict {
+    WindowIbanFault fault = WindowIbanFault::None;
+    // CheckIBAN's warning is due: no row of IbanLengthTable has the text's
+    // country and length.
+    bool warned = false;
+    // Space and Character: the position, counted from 1.
+    std::size_t position = 0;
+
+    bool Correct() const { return fault == WindowIbanFault::None; }
+};
+
+// What CheckIBAN decides of iban, wherever the text lies, with the rule it
+// breaks and whether it warns; no callback. Never throws or allocates.
+WindowIbanVerdict JudgeWindowIban(std::string_view iban) noexcept;
 
 // The Italian IBAN of ABI, CAB and account: "IT", its two check digits, the
 // CIN and the 23-character BBAN, with ABI and CAB written with five digits.
 // The empty text when ComputeCIN gives none for them.
 std::string ItalianIban(int abi, int cab, const std::string& account);
-
-// True when text, rearranged as an IBAN (from position 5, then the first
-// four characters), leaves remainder 1 by ISO 7064 MOD 97-10. Upper and lower
-// case letters count alike. False when text is shorter than four characters
-// or holds anything but digits and letters. The check digits' range is not
-// tested here: CheckIBAN does that.
-bool IbanRemainderIsOne(std::string_view text);
 
 } // namespace BkUtils

@@ -1,6 +1,8 @@
 #include "IbanRegistry.h"
 
 #include "BkUtils.h"
+#include "CodeIndex.h"
+#include "Mod97.h"
 #include "NationalDigits.h"
 
 #include <array>
@@ -11,18 +13,21 @@
 #define RARERADA_SSE2 1
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(RARERADA_SSE2)
-#define RARERADA_AVX2 1
-#include "Mod97.h"
-#include "TextVector.h"
-#endif
 
 namespace BkUtils {
 namespace {
 
+// What invoices and e-mails put between an IBAN's groups: spaces, tabs and
+// the no-break space (byte 0xA0). The one list of them; the vector test
+// below compares against each.
+constexpr std::array<char, 3> BlankBytes = {' ', '\t', static_cast<char>(0xA0)};
+
 constexpr bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t' || static_cast<unsigned char>(c) == 0xA0;
+    for (const char b : BlankBytes)
+        if (c == b)
+            return true;
+    return false;
 }
 
 // The electronic format of text (blanks left out, "a"-"z" upper-cased): its
@@ -124,36 +129,19 @@ constexpr std::array<Masks, Countries> IbanMasks = [] {
     return all;
 }();
 
-// Index of each two-capital code into a table, None for none: one look-up,
-// not a search, on every line of a list.
-template <typename Entry, typename Table> constexpr std::array<Entry, 26 * 26> IndexOf(const Table& table)
-{
-    std::array<Entry, 26 * 26> index {};
-    for (auto& entry : index)
-        entry = static_cast<Entry>(-1);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const std::string_view code = table[i].code;
-        if (code.size() != 2 || !IsCapital(code[0]) || !IsCapital(code[1]))
-            throw "a country code is two capitals";
-        index[static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'))] = static_cast<Entry>(i);
-    }
-    return index;
-}
-
+// Row numbers by country code, 0xFF (0xFFFF) for none: one look-up, not a
+// search, on every line of a list.
 static_assert(Countries < 0xFF);
-constexpr auto RegistryIndex = IndexOf<std::uint8_t>(IbanRegistryTable);
+constexpr auto RegistryIndex = CodeIndex::Build<std::uint8_t>(
+    IbanRegistryTable, std::uint8_t {0xFF}, [](const IbanCountry& row) { return row.code; },
+    [](const IbanCountry&, std::size_t i) { return static_cast<std::uint8_t>(i); });
 // The ISO table has more rows than a byte can number.
-constexpr auto Iso3166Index = IndexOf<std::uint16_t>(Iso3166Table);
+constexpr auto Iso3166Index = CodeIndex::Build<std::uint16_t>(
+    Iso3166Table, std::uint16_t {0xFFFF}, [](const Iso3166Country& row) { return row.code; },
+    [](const Iso3166Country&, std::size_t i) { return static_cast<std::uint16_t>(i); });
 
-constexpr std::size_t Slot(std::string_view code)
-{
-    return static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'));
-}
-
-constexpr bool IsCode(std::string_view code)
-{
-    return code.size() == 2 && IsCapital(code[0]) && IsCapital(code[1]);
-}
+using CodeIndex::IsCode;
+using CodeIndex::Slot;
 
 // Every registry country is an ISO 3166-1 country (or XK, which the ISO
 // table carries too).
@@ -167,11 +155,13 @@ static_assert(RegistryInIso, "every registry country has an ISO 3166-1 code");
 
 #ifdef RARERADA_SSE2
 
-// All ones in the blanks of x, and in its "a"-"z".
+// All ones in the blanks of x (BlankBytes), and in its "a"-"z".
 inline __m128i Blanks(__m128i x)
 {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))),
-        _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xA0))));
+    __m128i blank = _mm_setzero_si128();
+    for (const char b : BlankBytes)
+        blank = _mm_or_si128(blank, _mm_cmpeq_epi8(x, _mm_set1_epi8(b)));
+    return blank;
 }
 inline __m128i Lower(__m128i x)
 {
@@ -239,136 +229,10 @@ unsigned Misfits(const char* e, std::size_t n, const Masks& masks)
 
 #endif
 
-#ifdef RARERADA_AVX2
-
-// Whether the processor runs the remainder's path of the same name, asked
-// once.
-template <Mod97::Path P> bool Uses()
-{
-    static const bool use = Mod97::Runs(P);
-    return use;
-}
-
-// What the vector path finds of a text of 16 to 32 bytes: whether it is
-// clean (no blank, no lower case: the text is its electronic format), its
-// misfits (bit i: position i + 1 breaks its class) and, when it is clean and
-// has none, whether its remainder is 1. One word, not a struct of bools and
-// an int: GCC returns such a struct by storing it a byte at a time and
-// loading it back whole, which the processor cannot forward, and every call
-// waited for the stores to land.
-class InPlace {
-public:
-    static constexpr InPlace Unclean() { return InPlace(0); }
-    static constexpr InPlace Clean(unsigned misfits) { return InPlace(CleanBit | misfits); }
-    constexpr InPlace WithRemainderOne(bool one) const { return InPlace(m_bits | (one ? RemainderBit : 0)); }
-    constexpr bool IsClean() const { return (m_bits & CleanBit) != 0; }
-    constexpr unsigned Misfits() const { return static_cast<unsigned>(m_bits); }
-    constexpr bool RemainderIsOne() const { return (m_bits & RemainderBit) != 0; }
-
-private:
-    static constexpr std::uint64_t CleanBit = 1ULL << 32, RemainderBit = 1ULL << 33;
-    explicit constexpr InPlace(std::uint64_t bits)
-        : m_bits(bits)
-    {
-    }
-    std::uint64_t m_bits;
-};
-
-// Its byte constants, read from memory (see TextVector.h: built as set1,
-// each would cost two shuffle-port operations).
-struct alignas(32) InPlaceConstants {
-    alignas(32) std::int8_t space[32];
-    alignas(32) std::int8_t tab[32];
-    alignas(32) std::int8_t noBreakSpace[32];
-    alignas(32) std::int8_t letterClasses[32]; // 6: classes 2 and 4
-    alignas(32) std::int8_t lowerBit[32]; // 0x20
-    alignas(32) std::int8_t digitBit[32];
-    alignas(32) std::int8_t capitalBit[32];
-};
-
-constexpr InPlaceConstants MakeInPlaceConstants()
-{
-    InPlaceConstants k {};
-    for (int i = 0; i < 32; ++i) {
-        k.space[i] = ' ';
-        k.tab[i] = '\t';
-        k.noBreakSpace[i] = static_cast<std::int8_t>(0xA0);
-        k.letterClasses[i] = 6;
-        k.lowerBit[i] = 0x20;
-        k.digitBit[i] = DigitBit;
-        k.capitalBit[i] = CapitalBit;
-    }
-    return k;
-}
-
-alignas(64) constexpr InPlaceConstants InPlaceBytes = MakeInPlaceConstants();
-
-// Clean-up and classes from one vector of the text, x, zeroes past it (all
-// ones in past), and its nibbles: where the SSE2 path takes two passes of
-// two. The remainder is left to the caller.
-__attribute__((target("avx2"))) inline InPlace Classified(
-    __m256i x, __m256i past, __m256i high, __m256i low, const Masks& masks)
-{
-    using namespace TextVector;
-    const __m256i classes = TextVector::Classes(FoldTable(), high, low);
-    const InPlaceConstants* b = Hidden(InPlaceBytes);
-    // Blanks, and lower case: a letter (class 2 or 4) whose high nibble is 6
-    // or 7, that is, with bit 5 set.
-    const __m256i blank = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, Constant(b->space)), _mm256_cmpeq_epi8(x, Constant(b->tab))),
-        _mm256_cmpeq_epi8(x, Constant(b->noBreakSpace)));
-    const __m256i letterClass = _mm256_and_si256(classes, Constant(b->letterClasses));
-    const __m256i notLetter = _mm256_cmpeq_epi8(letterClass, _mm256_setzero_si256());
-    const __m256i lower = _mm256_andnot_si256(notLetter, _mm256_and_si256(x, Constant(b->lowerBit)));
-    const __m256i changes = _mm256_andnot_si256(past, _mm256_or_si256(blank, lower));
-    if (!_mm256_testz_si256(changes, changes))
-        return InPlace::Unclean();
-    // The masks' bits: DigitBit for a digit (class 1), CapitalBit for a
-    // capital (class 2 or 4, brought to 2).
-    const __m256i kind = _mm256_or_si256(
-        _mm256_and_si256(classes, Constant(b->digitBit)), _mm256_min_epu8(letterClass, Constant(b->capitalBit)));
-    const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
-    const __m256i misfit = _mm256_cmpeq_epi8(_mm256_and_si256(kind, allowed), _mm256_setzero_si256());
-    return InPlace::Clean(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(past, misfit))));
-}
-
-// AVX2: the remainder from the same vector and nibbles.
-__attribute__((target("avx2,popcnt"))) InPlace InPlaceAvx2(std::string_view text, const Masks& masks)
-{
-    using namespace TextVector;
-    const FoldConstants* k = FoldTable();
-    const __m256i x = Load(text);
-    const __m256i high = HighNibbles(k, x);
-    const __m256i low = LowNibbles(k, x);
-    const InPlace r = Classified(x, PastText(text.size()), high, low, masks);
-    return r.WithRemainderOne(r.IsClean() && r.Misfits() == 0 && FoldIsOne(k, high, low, text.size()));
-}
-
-// AVX-512BW: the text in one masked load, the remainder from a second one
-// that rearranges it, and whose fold has no first four to take out.
-__attribute__((target("avx2,popcnt,avx512bw,avx512vl"))) InPlace InPlaceAvx512(
-    std::string_view text, const Masks& masks)
-{
-    using namespace TextVector;
-    const FoldConstants* k = FoldTable();
-    const auto in = static_cast<__mmask32>(~(~0ull << text.size())); // 32 bits shifted by 32 would be undefined
-    const __m256i x = _mm256_maskz_loadu_epi8(in, text.data());
-    const InPlace r = Classified(x, _mm256_movm_epi8(~in), HighNibbles(k, x), LowNibbles(k, x), masks);
-    if (!r.IsClean() || r.Misfits() != 0)
-        return r;
-    const __m256i rearranged = LoadRearranged(k, text);
-    return r.WithRemainderOne(FoldRightIsOne(k, HighNibbles(k, rearranged), LowNibbles(k, rearranged)));
-}
-
-#endif
-
 // The checks from the class test on, of e, the electronic format (n bytes)
 // of an IBAN of country's length; misfits: nonzero when the class test found
-// a position whose class does not fit; remainderIsOne: 1 or 0 when already
-// known, -1 when not. Inline in both callers: as a call, it cost a tenth of
-// a check.
-inline IbanVerdict Judged(
-    const char* e, std::size_t n, const IbanCountry& country, const Masks& masks, unsigned misfits, int remainderIsOne)
+// a position whose class does not fit.
+IbanVerdict Judged(const char* e, std::size_t n, const IbanCountry& country, const Masks& masks, unsigned misfits)
 {
     IbanVerdict v;
     v.length = n;
@@ -390,22 +254,13 @@ inline IbanVerdict Judged(
         v.fault = IbanFault::CheckDigitRange;
         return v;
     }
-    if (remainderIsOne < 0 ? !IbanRemainderIsOne(std::string_view(e, n)) : remainderIsOne == 0) {
+    if (!Mod97::IsOne(std::string_view(e, n))) {
         v.fault = IbanFault::CheckDigits;
         return v;
     }
     if (!NationalDigitsHold(country, std::string_view(e + 4, n - 4), v.cin))
         v.fault = IbanFault::NationalDigits;
     return v;
-}
-
-// FindIbanCountry, inline: the check asks it of every line of a list.
-inline const IbanCountry* CountryOf(std::string_view code)
-{
-    if (!IsCode(code))
-        return nullptr;
-    const std::uint8_t i = RegistryIndex[Slot(code)];
-    return i == 0xFF ? nullptr : &IbanRegistryTable[i];
 }
 
 const Masks& MasksOf(const IbanCountry& country)
@@ -417,7 +272,10 @@ const Masks& MasksOf(const IbanCountry& country)
 
 const IbanCountry* FindIbanCountry(std::string_view code) noexcept
 {
-    return CountryOf(code);
+    if (!IsCode(code))
+        return nullptr;
+    const std::uint8_t i = RegistryIndex[Slot(code)];
+    return i == 0xFF ? nullptr : &IbanRegistryTable[i];
 }
 
 const Iso3166Country* FindIso3166(std::string_view code) noexcept
@@ -428,38 +286,7 @@ const Iso3166Country* FindIso3166(std::string_view code) noexcept
     return i == 0xFFFF ? nullptr : &Iso3166Table[i];
 }
 
-bool Runs(RegistryPath path) noexcept
-{
-    switch (path) {
-    case RegistryPath::Fastest:
-    case RegistryPath::Portable:
-        return true;
-#ifdef RARERADA_SSE2
-    case RegistryPath::Sse2:
-        return true;
-#endif
-#ifdef RARERADA_AVX2
-    case RegistryPath::Avx2:
-        return Uses<Mod97::Path::Avx2>();
-    case RegistryPath::Avx512:
-        return Uses<Mod97::Path::Avx512>();
-#endif
-    default:
-        return false;
-    }
-}
-
 IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
-{
-    return CheckIbanRegistry(text, RegistryPath::Fastest);
-}
-
-namespace {
-
-// The general case: a text with blanks or lower case, or of another length,
-// through the electronic format in a buffer. Apart, so that the common case
-// above does not pay for its frame.
-[[gnu::noinline]] IbanVerdict CleanedUp(std::string_view text, [[maybe_unused]] RegistryPath path) noexcept
 {
     IbanVerdict v;
     // The electronic format is the text itself when it needs no clean-up
@@ -471,7 +298,7 @@ namespace {
     std::size_t n = 0;
     bool inPlace = false;
 #ifdef RARERADA_SSE2
-    const bool vectorLength = text.size() >= 16 && text.size() <= 32 && path != RegistryPath::Portable;
+    const bool vectorLength = text.size() >= 16 && text.size() <= 32;
     inPlace = vectorLength && AlreadyElectronic(text);
 #endif
     if (inPlace) {
@@ -508,36 +335,13 @@ namespace {
 #ifdef RARERADA_SSE2
     if (inPlace)
         misfits = MisfitsInPlace(e, n, masks);
-    else if (n <= 32 && path != RegistryPath::Portable)
+    else if (n <= 32)
         misfits = Misfits(e, n, masks);
     else
 #endif
         for (std::size_t i = 2; i < n; ++i)
             misfits |= (ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) == 0;
-    return Judged(e, n, *country, masks, misfits, -1);
-}
-
-} // namespace
-
-IbanVerdict CheckIbanRegistry(std::string_view text, RegistryPath path) noexcept
-{
-#ifdef RARERADA_AVX2
-    // Almost every line of a list: the country and length read from the text
-    // as it stands, then clean-up and classes tested in one vector.
-    const bool fastest = path == RegistryPath::Fastest;
-    const bool avx512 = path == RegistryPath::Avx512 || (fastest && Uses<Mod97::Path::Avx512>());
-    if (text.size() - 16 <= 32 - 16
-        && (avx512 || path == RegistryPath::Avx2 || (fastest && Uses<Mod97::Path::Avx2>()))) {
-        const IbanCountry* country = CountryOf(text.substr(0, 2));
-        if (country && country->length == text.size()) {
-            const Masks& masks = MasksOf(*country);
-            const InPlace r = avx512 ? InPlaceAvx512(text, masks) : InPlaceAvx2(text, masks);
-            if (r.IsClean())
-                return Judged(text.data(), text.size(), *country, masks, r.Misfits(), r.RemainderIsOne() ? 1 : 0);
-        }
-    }
-#endif
-    return CleanedUp(text, path);
+    return Judged(e, n, *country, masks, misfits);
 }
 
 std::string ElectronicFormat(std::string_view text)

@@ -74,23 +74,6 @@ struct IbanVerdict {
 // 0xA0), as invoices and e-mails carry them.
 IbanVerdict CheckIbanRegistry(std::string_view text) noexcept;
 
-// How a text of 16 to 32 bytes, almost every IBAN, is cleaned up and
-// class-tested: by whichever path the processor runs fastest, or by one
-// named, for tests. Every path gives the same verdict.
-enum class RegistryPath {
-    Fastest,
-    Avx2, // one 256-bit vector for clean-up, classes and remainder
-    Avx512, // the same from a masked load, the remainder from a second, rearranging one
-    Sse2, // two 128-bit passes, x86-64's baseline
-    Portable, // byte by byte, every processor
-};
-
-// Whether this build and this processor can run path.
-bool Runs(RegistryPath path) noexcept;
-
-// CheckIbanRegistry by path, which must run here.
-IbanVerdict CheckIbanRegistry(std::string_view text, RegistryPath path) noexcept;
-
 // text in the electronic format: blanks removed, "a"-"z" upper-cased, every
 // other byte unchanged. Idempotent.
 std::string ElectronicFormat(std::string_view text);

@@ -1,6 +1,7 @@
 #include "NationalDigits.h"
 
 #include "BkUtils.h"
+#include "Mod97.h"
 
 #include <array>
 #include <cstdint>
@@ -35,22 +36,6 @@ template <std::size_t N> constexpr int Weighted(std::string_view digits, const i
     for (std::size_t i = 0; i < N && i < digits.size(); ++i)
         sum += Digit(digits[i]) * weights[i];
     return sum;
-}
-
-// The remainder of a string of digits divided by 97, however long: eight
-// digits a division, not one.
-constexpr int Mod97(std::string_view digits)
-{
-    std::uint64_t r = 0;
-    while (!digits.empty()) {
-        const std::size_t k = digits.size() < 8 ? digits.size() : 8;
-        std::uint64_t scale = 1;
-        for (std::size_t i = 0; i < k; ++i)
-            scale *= 10;
-        r = (r * scale + Number(digits.substr(0, k))) % 97;
-        digits.remove_prefix(k);
-    }
-    return static_cast<int>(r);
 }
 
 constexpr bool AllDigits(std::string_view text)
@@ -114,7 +99,7 @@ bool Spain(std::string_view b)
 // modulo 97 (Banco de Portugal, ISO 7064 MOD 97-10).
 bool Portugal(std::string_view b)
 {
-    return Mod97(b) == 1;
+    return Mod97::Remainder(b) == 1;
 }
 
 // Norway: the eleventh digit is 11 minus the weighted sum of the first ten
@@ -165,7 +150,7 @@ bool Estonia(std::string_view b)
 // account may hold letters; no rule for those was confirmed here.
 bool Mod97Bban(std::string_view b)
 {
-    return !AllDigits(b) || Mod97(b) == 1;
+    return !AllDigits(b) || Mod97::Remainder(b) == 1;
 }
 
 // ISO 7064 MOD 11,10 over digits, the last being the check.

@@ -4,6 +4,7 @@
 // each path beside the plain loop.
 // Run: build/bench/bench_bkutils
 #include "BkUtils.h"
+#include "Cpu.h"
 #include "IbanRegistry.h"
 #include "Mod97.h"
 #include "Textbook.h"
@@ -204,20 +205,18 @@ std::vector<std::string> Electronic27()
     return mix;
 }
 
-void RemainderByPath(benchmark::State& state, BkUtils::Mod97::Path path)
+void RemainderByPath(benchmark::State& state, BkUtils::Cpu::Path path)
 {
     static const std::vector<std::string> mix = Electronic27();
-    if (!BkUtils::Mod97::Runs(path)) {
+    if (!BkUtils::Cpu::Force(path)) {
         state.SkipWithError("this processor does not run the path");
         return;
     }
-    OverMix(state, mix, [path](const std::string& t) { return BkUtils::Mod97::RemainderIsOne(t, path); });
+    OverMix(state, mix, [](const std::string& t) { return BkUtils::Mod97::IsOne(t); });
+    BkUtils::Cpu::Reset();
 }
-BENCHMARK_CAPTURE(RemainderByPath, Scalar, BkUtils::Mod97::Path::Scalar);
-BENCHMARK_CAPTURE(RemainderByPath, Sse2, BkUtils::Mod97::Path::Sse2);
-BENCHMARK_CAPTURE(RemainderByPath, Ssse3, BkUtils::Mod97::Path::Ssse3);
-BENCHMARK_CAPTURE(RemainderByPath, Avx2, BkUtils::Mod97::Path::Avx2);
-BENCHMARK_CAPTURE(RemainderByPath, Avx512, BkUtils::Mod97::Path::Avx512);
+BENCHMARK_CAPTURE(RemainderByPath, Portable, BkUtils::Cpu::Path::Portable);
+BENCHMARK_CAPTURE(RemainderByPath, Avx2, BkUtils::Cpu::Path::Avx2);
 
 // The plain loop: the remainder carried from left to right, one division a
 // character, as the textbook writes it.

@@ -94,33 +94,4 @@ inline Kinds Scan(std::string_view text)
     return {(high & Highs) == 0, found == 0};
 }
 
-// The index of the first byte of text from at on that is neither a digit
-// nor a letter ("a"-"z" count), or text.size() when there is none; sixteen
-// bytes at a time, since the reasons for a refused IBAN look for it in
-// every one that has none.
-inline std::size_t FirstNotAlphanumeric(std::string_view text, std::size_t at)
-{
-    const auto fits = [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-    };
-#if defined(__SSE2__)
-    for (; at + 16 <= text.size(); at += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        // Signed compares: bytes from 128 up are negative and fit no range.
-        const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-        const __m128i digit
-            = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
-        const __m128i letter = _mm_and_si128(
-            _mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
-        const int misfits = ~_mm_movemask_epi8(_mm_or_si128(digit, letter)) & 0xFFFF;
-        if (misfits)
-            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(misfits)));
-    }
-#endif
-    while (at < text.size() && fits(text[at]))
-        ++at;
-    return at;
-}
-
 } // namespace Bytes

@@ -10,13 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <type_traits>
 #include <unistd.h>
 
 namespace {
 
-const char* const Program = "rarerada-check";
+using Messages::Program;
 
 // The verdict field with the tab before and after it, in sixteen bytes each:
 // a line may copy them whole and keep its own.
@@ -62,23 +60,20 @@ constexpr std::size_t PlainLineRoom(std::size_t label, std::size_t text, std::si
 // be written between the results.
 class Progress {
 public:
-    Progress(int fd, const std::string& name)
+    Progress(const Source& source, const std::string& name)
         : m_name(name)
     {
-        struct stat info;
-        if (isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO) && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
-            && info.st_size >= MinSize)
-            m_size = static_cast<unsigned long long>(info.st_size);
+        if (isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO) && source.Size() >= MinSize)
+            m_size = source.Size();
     }
     ~Progress() { Clear(); }
 
-    // After lines first to last, those judged since the call before.
-    void Update(std::uint64_t first, std::uint64_t last, std::uint64_t bytes)
+    // After line, whose record ends bytes into the input.
+    void Update(std::uint64_t line, std::uint64_t bytes)
     {
-        // When a multiple of 65,536 lines is passed, at most four times a second.
-        if (m_size == 0 || ((first - 1) >> 16) == (last >> 16))
+        // At every 65,536th line, at most four times a second.
+        if (m_size == 0 || (line & 0xFFFF) != 0)
             return;
-        const std::uint64_t line = last;
         const auto now = std::chrono::steady_clock::now();
         if (m_shown && now - m_last < std::chrono::milliseconds(250))
             return;
@@ -95,16 +90,15 @@ public:
     }
 
 private:
-    static constexpr long long MinSize = 16 << 20;
+    static constexpr std::uint64_t MinSize = 16 << 20;
     std::string m_name;
     unsigned long long m_size = 0;
     bool m_shown = false;
     std::chrono::steady_clock::time_point m_last;
 };
 
-// Whether a first line's field is no code of the kind judged in any way,
-// but words: letters, spaces and a little punctuation, no digit. A BIC can
-// be letters only, so for bic a word of 8 or 11 letters is taken as a code.
+} // namespace
+
 bool LooksLikeHeader(std::string_view field, Mode mode)
 {
     if (field.empty())
@@ -130,8 +124,6 @@ bool LooksLikeHeader(std::string_view field, Mode mode)
     return true;
 }
 
-} // namespace
-
 Checker::Checker(const Options& options, Output& out)
     : m_options(options)
     , m_out(out)
@@ -139,10 +131,10 @@ Checker::Checker(const Options& options, Output& out)
 {
 }
 
-bool Checker::Run(int fd, const std::string& name, const std::string& label)
+bool Checker::Run(Source& source, const std::string& name, const std::string& label)
 {
-    RecordReader reader(fd, m_options.Csv() ? m_options.Delimiter() : 0);
-    Progress progress(fd, name);
+    RecordReader reader(source, m_options.Csv() ? m_options.Delimiter() : 0);
+    Progress progress(source, name);
     m_label.clear();
     if (!label.empty()) {
         AppendEscaped(m_label, label);
@@ -151,23 +143,7 @@ bool Checker::Run(int fd, const std::string& name, const std::string& label)
     RecordReader::Record record;
     bool first = true;
     std::uint64_t last = 0;
-    // Whole lines judged as IBANs: mostly in groups.
-    const bool grouped = m_options.mode == Mode::Iban && m_options.column == 0;
-    RecordReader::Record group[Group];
-    while (m_out.Error() == 0 && Interrupt::Pending() == 0) {
-        if (grouped) {
-            if (const std::size_t n = reader.NextPlainLines(group, Group)) {
-                if (m_options.asWindow)
-                    JudgeGroup<true>(group, n);
-                else
-                    JudgeGroup<false>(group, n);
-                progress.Update(group[0].line, group[n - 1].line, reader.BytesRead());
-                last = group[n - 1].line;
-                continue;
-            }
-        }
-        if (!reader.Next(record))
-            break;
+    while (m_out.Error() == 0 && Interrupt::Pending() == 0 && reader.Next(record)) {
         last = record.line;
         if (first) {
             first = false;
@@ -177,22 +153,24 @@ bool Checker::Run(int fd, const std::string& name, const std::string& label)
                 CheckHeader(record.text, name);
         }
         JudgeRecord(record.text, record.line, record.cut, record.clean);
-        progress.Update(record.line, record.line, reader.BytesRead());
+        progress.Update(record.line, reader.BytesRead());
     }
     progress.Clear();
-    if (reader.Error() == RecordReader::Shrunk) {
+    switch (reader.Error()) {
+    case 0:
+    case StreamError::Interrupted:
+        return true;
+    case StreamError::Shrunk:
         std::fprintf(stderr,
             "%s: '%s' si è accorciato mentre veniva letto, dopo la riga %llu: i risultati "
             "scritti valgono fin lì\n",
             Program, name.c_str(), static_cast<unsigned long long>(last));
         return false;
-    }
-    if (reader.Error() != 0) {
+    default:
         std::fprintf(stderr, "%s: errore di lettura di '%s' dopo la riga %llu: %s\n", Program, name.c_str(),
             static_cast<unsigned long long>(last), Messages::Describe(reader.Error()).c_str());
         return false;
     }
-    return true;
 }
 
 void Checker::JudgeCoordinates(const std::string& abi, const std::string& cab, const std::string& account)
@@ -238,8 +216,12 @@ void Checker::CheckHeader(std::string_view line, const std::string& name)
 void Checker::RefuseCut(std::string_view line, std::uint64_t number)
 {
     // Its beginning, to find it by; the rest was never kept, nor its fields
-    // for --mostra, which stay empty.
-    m_shownText.assign(line.substr(0, 40));
+    // for --mostra, which stay empty. Cut before a character, not inside
+    // one: the continuation bytes of UTF-8 are 0x80-0xBF.
+    std::size_t preview = std::min<std::size_t>(line.size(), 40);
+    while (preview > 0 && preview < line.size() && (static_cast<unsigned char>(line[preview]) & 0xC0) == 0x80)
+        --preview;
+    m_shownText.assign(line.substr(0, preview));
     m_shownText += "…";
     Refuse(m_shownText, std::string_view(), number, "riga troppo lunga (oltre 64 KiB)");
 }
@@ -273,7 +255,8 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
     Refuse(line, line, number, "la riga non ha il campo " + std::to_string(m_options.column));
 }
 
-// Inline in the loop of Run, its one caller, for the same reason as Emit.
+// Inline in the loop of Run, its one caller: it is most of what a line
+// costs beside the check.
 [[gnu::always_inline]] inline void Checker::JudgeRecord(
     std::string_view line, std::uint64_t number, bool cut, bool clean)
 {
@@ -302,123 +285,26 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
         AsTyped(field, m_text, false);
         text = m_text;
     }
-    switch (m_options.mode) {
-    case Mode::Iban:
-        if (m_options.asWindow)
-            m_judge.Iban(text, m_verdict);
-        else
-            m_judge.RegistryIban(text, m_verdict);
-        break;
-    case Mode::Print:
+    // Cin has gone to JudgeCoordinates above: the other four here.
+    const Mode mode = m_options.mode;
+    if (mode == Mode::Iban && m_options.asWindow) {
+        m_judge.Iban(text, m_verdict);
+    } else if (mode == Mode::Iban || mode == Mode::Print) {
         m_judge.RegistryIban(text, m_verdict);
-        if (m_verdict.correct) {
+        if (mode == Mode::Print && m_verdict.correct) {
             // A correct IBAN is digits and capitals only: nothing to escape.
             m_shownText = BkUtils::PrintFormat(text);
             Emit(m_shownText, true, line, number);
             return;
         }
-        break;
-    case Mode::Bic:
+    } else if (mode == Mode::Bic) {
         m_judge.Bic(text, m_verdict);
-        break;
-    case Mode::Bban:
-    case Mode::Cin:
+    } else {
         if (kinds.ascii)
             m_text.assign(field);
         m_judge.Bban(m_text, m_verdict);
-        break;
     }
     Emit(field, kinds.plain, line, number);
-}
-
-// A verdict comes late, after the whole check, and every line's output
-// waits on its own: one line after another, the processor overlaps little
-// of one line's check with the next. So the checks of a group come first,
-// each apart from the others, and then its lines. Every line is checked as
-// it stands; those that need to be converted first are judged again, on
-// their own.
-template <bool AsWindow> void Checker::JudgeGroup(const RecordReader::Record* records, std::size_t n)
-{
-    std::conditional_t<AsWindow, Judge::IbanCheck, BkUtils::IbanVerdict> checked[Group];
-    for (std::size_t i = 0; i < n; ++i) {
-        if constexpr (AsWindow)
-            checked[i] = m_judge.CheckIban(records[i].text);
-        else
-            checked[i] = BkUtils::CheckIbanRegistry(records[i].text);
-    }
-    const bool direct = m_onlyNote && !m_options.onlyErrors;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (direct) {
-            i += WriteFixed<AsWindow>(records + i, checked + i, n - i);
-            if (i == n)
-                break;
-        }
-        const RecordReader::Record& r = records[i];
-        if (!r.clean) {
-            JudgeApart(r);
-            continue;
-        }
-        m_judge.SetEmptyReason(r.text.empty() ? "riga vuota" : "campo vuoto");
-        if constexpr (AsWindow)
-            m_judge.Iban(r.text, checked[i], m_verdict);
-        else
-            m_judge.RegistryIban(checked[i], m_verdict);
-        Emit(r.text, true, r.text, r.line);
-    }
-}
-
-// Most lines of a group as Emit would write them, each straight into the
-// output: the line number, the counts and the note held in registers, no
-// verdict built. It stops at the first line that needs more, a conversion
-// or a note made for its text, which it leaves to the caller; gives how many
-// lines it wrote.
-template <bool AsWindow, typename Checked>
-std::size_t Checker::WriteFixed(const RecordReader::Record* records, const Checked* checked, std::size_t n)
-{
-    std::size_t room = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        room += records[i].text.size();
-    room += n * PlainLineRoom(m_label.size(), 0, MaxFixedNote);
-    char* to = m_out.Reserve(room);
-    if (!to)
-        return 0; // after a write error: the caller counts them, as ever
-
-    LineNumber number = m_number;
-    std::uint64_t correct = 0, warned = 0;
-    std::size_t i = 0;
-    for (; i < n; ++i) {
-        const RecordReader::Record& r = records[i];
-        std::string_view note;
-        bool fixed;
-        bool right;
-        if constexpr (AsWindow) {
-            fixed = Judge::FixedIbanNote(r.text, checked[i], note);
-            right = checked[i].correct;
-            warned += checked[i].warned;
-        } else {
-            fixed = Judge::FixedRegistryNote(checked[i], note);
-            right = checked[i].Correct();
-        }
-        if (!r.clean || !fixed || note.size() > MaxFixedNote) {
-            if constexpr (AsWindow)
-                warned -= checked[i].warned;
-            break;
-        }
-        correct += right;
-        number.MoveTo(r.line);
-        to = PlainLine(to, m_label, number, r.text, right, note);
-    }
-    m_number = number;
-    m_totals.lines += i;
-    m_totals.correct += correct;
-    m_totals.warned += warned;
-    m_out.EndLineAt(to);
-    return i;
-}
-
-void Checker::JudgeApart(const RecordReader::Record& record)
-{
-    JudgeRecord(record.text, record.line, record.cut, record.clean);
 }
 
 void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_t number, const std::string& reason)
@@ -428,12 +314,11 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
     Emit(shown, Bytes::Scan(shown).plain, line, number);
 }
 
-// Inline in each caller: it is most of what a line costs beside the check,
-// and a call would save and restore the registers of both.
+// Inline in each caller, JudgeRecord first of all.
 [[gnu::always_inline]] inline void Checker::Emit(
     std::string_view shown, bool plain, std::string_view line, std::uint64_t number)
 {
-    // Every line comes here once: the wrong ones are the rest (Counted).
+    // Every judged line comes here once: the wrong ones are the rest (Counted).
     ++m_totals.lines;
     m_totals.correct += m_verdict.correct;
     m_totals.warned += m_verdict.warned;

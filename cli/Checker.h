@@ -5,6 +5,7 @@
 #include "Options.h"
 #include "Output.h"
 #include "RecordReader.h"
+#include "Streams.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,12 @@
 struct Totals {
     unsigned long long lines = 0, correct = 0, wrong = 0, warned = 0;
 };
+
+// Whether a first line's field is no code of the kind judged in any way,
+// but words: letters (of any script), spaces and a little punctuation, no
+// digit. A BIC can be letters only, so for bic a word of 8 or 11 letters is
+// taken as a code.
+bool LooksLikeHeader(std::string_view field, Mode mode);
 
 // Judges the records of inputs one by one and writes a line for each: its
 // line number (FILE:N with several inputs), the text judged, the verdict,
@@ -23,11 +30,12 @@ public:
     Checker(const Checker&) = delete;
     Checker& operator=(const Checker&) = delete;
 
-    // Judges every record of fd, from where it stands. name: the input as
-    // messages name it; label: the line field's prefix, empty with a single
-    // input. False on a read error, which it has reported on standard error;
-    // the lines judged before it stay written.
-    bool Run(int fd, const std::string& name, const std::string& label);
+    // Judges every record of source. name: the input as messages name it;
+    // label: the line field's prefix, empty with a single input. False on a
+    // read error, which it has reported on standard error; the lines judged
+    // before it stay written. An interruption by a signal is no error: the
+    // caller ends the run.
+    bool Run(Source& source, const std::string& name, const std::string& label);
 
     // The coordinates given as words on the command line, as line 1.
     void JudgeCoordinates(const std::string& abi, const std::string& cab, const std::string& account);
@@ -45,14 +53,6 @@ private:
     // clean: the reader found line to hold only bytes that need no escape or
     // conversion.
     void JudgeRecord(std::string_view line, std::uint64_t number, bool cut, bool clean);
-    // Whole lines judged as IBANs, up to Group of them, as JudgeRecord would.
-    static constexpr std::size_t Group = 16;
-    template <bool AsWindow> void JudgeGroup(const RecordReader::Record* records, std::size_t n);
-    template <bool AsWindow, typename Checked>
-    std::size_t WriteFixed(const RecordReader::Record* records, const Checked* checked, std::size_t n);
-    // The longest fixed note that WriteFixed writes itself.
-    static constexpr std::size_t MaxFixedNote = 128;
-    [[gnu::noinline]] void JudgeApart(const RecordReader::Record& record);
     void CheckHeader(std::string_view line, const std::string& name);
     // The field the command judges (for cin, the ABI's); false when the line has none.
     bool ChosenField(std::string_view line, std::string& scratch, std::string_view& field) const;
@@ -61,6 +61,7 @@ private:
     void Refuse(std::string_view shown, std::string_view line, std::uint64_t number, const std::string& reason);
     // The column of the judged field, or of the ABI for cin: 1 unless --column says.
     int FirstColumn() const { return m_options.column > 0 ? m_options.column : 1; }
+    // The one place that counts a judged line and writes it.
     void Emit(std::string_view shown, bool plain, std::string_view line, std::uint64_t number);
     // The rare cases of JudgeRecord and Emit, out of line.
     [[gnu::noinline]] void RefuseCut(std::string_view line, std::uint64_t number);

@@ -35,52 +35,63 @@ void AddCharacters(std::string& note, std::size_t n)
     note += n == 1 ? " carattere" : " caratteri";
 }
 
-// Why CheckIBAN refused text, in the order of its rules, when the reason is
-// one of the fixed ones; Reason::Other when it depends on the text.
-enum Reason : std::size_t { NotACountry, NotDigits, CheckDigitRange, CheckDigits, Other };
+// The window's reasons that are fixed texts, by fault; the others depend
+// on the text.
+constexpr std::string_view CheckDigitRangeReason = "cifre di controllo impossibili (00, 01 o 99)";
+constexpr std::string_view CheckDigitsReason = "cifre di controllo errate";
 
-constexpr std::string_view FixedReasons[]
-    = {"non comincia con la sigla di un paese", "le cifre di controllo non sono cifre",
-        "cifre di controllo impossibili (00, 01 o 99)", "cifre di controllo errate"};
+constexpr std::string_view FixedWindowReason(BkUtils::WindowIbanFault fault)
+{
+    using BkUtils::WindowIbanFault;
+    switch (fault) {
+    case WindowIbanFault::NotACountry:
+        return "non comincia con la sigla di un paese";
+    case WindowIbanFault::NotDigits:
+        return "le cifre di controllo non sono cifre";
+    case WindowIbanFault::CheckDigitRange:
+        return CheckDigitRangeReason;
+    case WindowIbanFault::CheckDigits:
+        return CheckDigitsReason;
+    default:
+        return {};
+    }
+}
 
-// The same after the warning: a list of foreign IBANs says one of these on
-// every line, and a constant note costs no copy into a string.
-const std::array<std::string, std::size(FixedReasons)> WarnedReasons = [] {
-    std::array<std::string, std::size(FixedReasons)> r;
-    for (std::size_t i = 0; i < r.size(); ++i)
-        r[i] = std::string(BkUtils::IbanWarning) + "; " + std::string(FixedReasons[i]);
+// The fixed reasons after the warning, made once: a list of foreign IBANs
+// says one of these on every line, and a constant note costs no copy.
+constexpr std::size_t WindowFaults = static_cast<std::size_t>(BkUtils::WindowIbanFault::CheckDigits) + 1;
+const std::array<std::string, WindowFaults> WarnedReasons = [] {
+    std::array<std::string, WindowFaults> r;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const std::string_view reason = FixedWindowReason(static_cast<BkUtils::WindowIbanFault>(i));
+        if (!reason.empty())
+            r[i] = std::string(BkUtils::IbanWarning) + "; " + std::string(reason);
+    }
     return r;
 }();
 
-Reason IbanReason(std::string_view text)
+// Adds to note why CheckIBAN refused text when the reason depends on it.
+[[gnu::noinline]] void AddOtherIbanReason(
+    const BkUtils::WindowIbanVerdict& v, std::string_view text, std::string_view empty, std::string& note)
 {
-    if (text.size() < 4)
-        return Other;
-    if (!IsCapital(Upper(text[0])) || !IsCapital(Upper(text[1])))
-        return NotACountry;
-    if (!IsDigit(text[2]) || !IsDigit(text[3]))
-        return NotDigits;
-    if (Bytes::FirstNotAlphanumeric(text, 4) < text.size())
-        return Other;
-    const int check = (text[2] - '0') * 10 + (text[3] - '0');
-    return check < 2 || check > 98 ? CheckDigitRange : CheckDigits;
-}
-
-// Adds to note why CheckIBAN refused text when the reason depends on the
-// text (IbanReason gave Other).
-[[gnu::noinline]] void AddOtherIbanReason(std::string_view text, std::string_view empty, std::string& note)
-{
-    if (text.empty())
+    using BkUtils::WindowIbanFault;
+    switch (v.fault) {
+    case WindowIbanFault::Empty:
         return AddNote(note, empty);
-    if (text.size() < 4) {
+    case WindowIbanFault::TooShort:
         AddNote(note, "troppo corto (");
         AddCharacters(note, text.size());
         note += ")";
         return;
+    case WindowIbanFault::Space:
+    case WindowIbanFault::Character:
+        AddNote(note,
+            v.fault == WindowIbanFault::Space ? "spazio alla posizione " : "carattere non ammesso alla posizione ");
+        AddNumber(note, v.position);
+        return;
+    default:
+        return;
     }
-    const std::size_t i = Bytes::FirstNotAlphanumeric(text, 4);
-    AddNote(note, text[i] == ' ' ? "spazio alla posizione " : "carattere non ammesso alla posizione ");
-    AddNumber(note, i + 1);
 }
 
 // Appends a byte of the judged text to a note, which is UTF-8: text bytes
@@ -151,10 +162,10 @@ void AddRegistryReason(const BkUtils::IbanVerdict& v, std::string_view empty, st
         note += ClassName(v.expected);
         return;
     case IbanFault::CheckDigitRange:
-        note += FixedReasons[CheckDigitRange];
+        note += CheckDigitRangeReason;
         return;
     case IbanFault::CheckDigits:
-        note += FixedReasons[CheckDigits];
+        note += CheckDigitsReason;
         return;
     case IbanFault::NationalDigits:
         if (v.country->code == "IT" || v.country->code == "SM") {
@@ -317,65 +328,46 @@ void AsTyped(std::string_view bytes, std::string& text, bool ascii)
     }
 }
 
-Judge::IbanCheck Judge::CheckIban(std::string_view text)
+void Judge::Iban(std::string_view text, Verdict& verdict)
 {
-    return {BkUtils::CheckIbanText(text), !BkUtils::IbanInLengthTable(text)};
-}
-
-bool Judge::FixedIbanNote(std::string_view text, IbanCheck check, std::string_view& note)
-{
-    if (check.correct) {
-        note = check.warned ? BkUtils::IbanWarning : std::string_view();
-        return true;
-    }
-    const Reason reason = IbanReason(text);
-    if (reason == Other)
-        return false;
-    note = check.warned ? std::string_view(WarnedReasons[reason]) : FixedReasons[reason];
-    return true;
-}
-
-void Judge::Iban(std::string_view text, IbanCheck check, Verdict& verdict)
-{
-    verdict.correct = check.correct;
+    const BkUtils::WindowIbanVerdict v = BkUtils::JudgeWindowIban(text);
+    verdict.correct = v.Correct();
     verdict.ClearNotes();
-    verdict.warned = check.warned;
-    if (FixedIbanNote(text, check, verdict.fixedNote))
+    verdict.warned = v.warned;
+    if (v.Correct()) {
+        if (v.warned)
+            verdict.fixedNote = BkUtils::IbanWarning;
         return;
-    if (verdict.warned)
+    }
+    const std::string_view fixed = FixedWindowReason(v.fault);
+    if (!fixed.empty()) {
+        verdict.fixedNote = v.warned ? std::string_view(WarnedReasons[static_cast<std::size_t>(v.fault)]) : fixed;
+        return;
+    }
+    if (v.warned)
         verdict.note = BkUtils::IbanWarning;
-    AddOtherIbanReason(text, m_empty, verdict.note);
+    AddOtherIbanReason(v, text, m_empty, verdict.note);
 }
 
 void Judge::RegistryIban(std::string_view text, Verdict& verdict)
 {
-    RegistryIban(BkUtils::CheckIbanRegistry(text), verdict);
-}
-
-bool Judge::FixedRegistryNote(const BkUtils::IbanVerdict& v, std::string_view& note)
-{
     using BkUtils::IbanFault;
-    switch (v.fault) {
-    case IbanFault::None:
-        note = v.country->name;
-        return true;
-    case IbanFault::CheckDigitRange:
-        note = FixedReasons[CheckDigitRange];
-        return true;
-    case IbanFault::CheckDigits:
-        note = FixedReasons[CheckDigits];
-        return true;
-    default:
-        return false;
-    }
-}
-
-void Judge::RegistryIban(const BkUtils::IbanVerdict& v, Verdict& verdict)
-{
+    const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(text);
     verdict.correct = v.Correct();
     verdict.ClearNotes();
-    if (!FixedRegistryNote(v, verdict.fixedNote))
+    switch (v.fault) {
+    case IbanFault::None:
+        verdict.fixedNote = v.country->name;
+        return;
+    case IbanFault::CheckDigitRange:
+        verdict.fixedNote = CheckDigitRangeReason;
+        return;
+    case IbanFault::CheckDigits:
+        verdict.fixedNote = CheckDigitsReason;
+        return;
+    default:
         AddRegistryReason(v, m_empty, verdict.note);
+    }
 }
 
 void Judge::Bic(std::string_view text, Verdict& verdict)

@@ -36,27 +36,13 @@ void AsTyped(std::string_view bytes, std::string& text, bool ascii);
 
 class Judge {
 public:
-    // As "Test IBAN": CheckIBAN's warning, then its verdict.
-    void Iban(std::string_view text, Verdict& verdict) { Iban(text, CheckIban(text), verdict); }
-    // The same in two steps, so that the checks of several texts can be made
-    // first: what CheckIBAN says of text, then the verdict on it.
-    struct IbanCheck {
-        bool correct = false;
-        bool warned = false;
-    };
-    static IbanCheck CheckIban(std::string_view text);
-    void Iban(std::string_view text, IbanCheck check, Verdict& verdict);
+    // As "Test IBAN": CheckIBAN's warning, then its verdict, with the reason
+    // for the rule that JudgeWindowIban found broken.
+    void Iban(std::string_view text, Verdict& verdict);
     // Against the IBAN registry: structure, check digits and national check
     // digits, blanks and lower case accepted. A correct IBAN's note is its
     // country's name.
     void RegistryIban(std::string_view text, Verdict& verdict);
-    // The same with what the registry said of text already (CheckIbanRegistry).
-    void RegistryIban(const BkUtils::IbanVerdict& checked, Verdict& verdict);
-    // The note that Iban or RegistryIban would give, when it is a fixed text
-    // (empty when there is nothing to say), without building the verdict;
-    // false when the note is made for the text, and the verdict is needed.
-    static bool FixedIbanNote(std::string_view text, IbanCheck check, std::string_view& note);
-    static bool FixedRegistryNote(const BkUtils::IbanVerdict& checked, std::string_view& note);
     // As an ISO 9362 BIC; a correct BIC's note is its country's name, and
     // says when it is a test BIC.
     void Bic(std::string_view text, Verdict& verdict);

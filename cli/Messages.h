@@ -5,6 +5,9 @@
 // The program's words for what it meets, in Italian.
 namespace Messages {
 
+// The name that starts every message of the program.
+inline constexpr const char* Program = "rarerada-check";
+
 // What a system error number means, in Italian, for every error that
 // reading, writing or opening can give; for any other, "errore di sistema"
 // with its number.

@@ -7,7 +7,7 @@
 #include <cstring>
 
 namespace {
-const char* const Program = "rarerada-check";
+using Messages::Program;
 } // namespace
 
 const char* const HelpText = R"(Uso: rarerada-check COMANDO [OPZIONI] [FILE...]

@@ -1,13 +1,9 @@
 #include "Output.h"
 
-#include <cerrno>
-#include <unistd.h>
-
 namespace {
 // A block and the longest line beside it: records are cut at 64 KiB, so a
 // line (text, notes, shown fields) rarely needs more. Small for the same
-// reasons as the reader's buffer: a fault for each page first touched, and
-// a block that write() copies out of the processor's cache.
+// reason as the reader's buffer: a fault for each page first touched.
 constexpr std::size_t BufferSize = (1 << 18) + (1 << 16);
 } // namespace
 
@@ -34,8 +30,8 @@ void AppendEscaped(std::string& out, std::string_view text)
     out.append(text.substr(plain));
 }
 
-Output::Output(int fd, bool lineByLine)
-    : m_fd(fd)
+Output::Output(Sink& sink, bool lineByLine)
+    : m_sink(sink)
     , m_lineByLine(lineByLine)
     , m_data(new char[BufferSize])
     , m_capacity(BufferSize)
@@ -70,14 +66,8 @@ bool Output::MakeRoom(std::size_t size)
 
 bool Output::Flush()
 {
-    std::size_t done = 0;
-    while (m_error == 0 && done < m_used) {
-        const ssize_t n = write(m_fd, m_data.get() + done, m_used - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR)
-            m_error = errno;
-    }
+    if (m_error == 0 && m_used > 0)
+        m_error = m_sink.Write(std::string_view(m_data.get(), m_used));
     m_used = 0;
     return m_error == 0;
 }

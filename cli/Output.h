@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Streams.h"
+
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -11,13 +13,13 @@
 // and for 127, appended to out. Bytes from 128 up are copied as they are.
 void AppendEscaped(std::string& out, std::string_view text);
 
-// Standard output in large blocks of whole lines: what is written ends at a
-// line end, so a run that is interrupted never leaves half a line. With
-// lineByLine (a terminal), every line is written as soon as it ends. A
-// failed write is kept (Error) and ends all further output.
+// The results handed to a Sink in large blocks of whole lines: what is
+// written ends at a line end, so a run that is interrupted never leaves half
+// a line. With lineByLine (a terminal), every line is handed over as soon as
+// it ends. A failed write is kept (Error) and ends all further output.
 class Output {
 public:
-    explicit Output(int fd, bool lineByLine = false);
+    explicit Output(Sink& sink, bool lineByLine = false);
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -31,8 +33,8 @@ public:
         m_used = static_cast<std::size_t>(Copy(m_data.get() + m_used, text) - m_data.get());
     }
     // text copied to to, which has room for it; gives the byte after it.
-    // Always inline: each of a line's pieces has its own typical length,
-    // which each place of the copy then predicts on its own.
+    // Always inline, so that each place of the copy sees the lengths of its
+    // own piece.
     [[gnu::always_inline]] static char* Copy(char* to, std::string_view text)
     {
         const std::size_t n = text.size();
@@ -112,7 +114,7 @@ private:
     static constexpr std::size_t FlushAt = 1 << 18;
     void PutEscapes(std::string_view text);
 
-    int m_fd;
+    Sink& m_sink;
     bool m_lineByLine;
     std::unique_ptr<char[]> m_data;
     std::size_t m_capacity;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "Streams.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
-// Records of a file descriptor, read with read() from where it stands, in
-// memory that does not grow with the input: a block buffer and nothing else.
+// Records of a Source, in memory that does not grow with the input: a block
+// buffer and nothing else.
 //
 // A record ends at "\n", "\r\n" or a lone "\r"; the last one need not end
 // with one. With a CSV delimiter, a line break inside a field that opens
@@ -18,21 +20,8 @@ public:
     // skips the rest without keeping it.
     static constexpr std::size_t MaxRecord = 64 * 1024;
 
-    // Errors of our own beside errno values: a regular file that ended
-    // before the size it had when reading began.
-    static constexpr int Shrunk = -1;
-
-    // How NextPlainLines finds lines: 64 bytes at a time, by SSE2 (every
-    // x86-64 processor), AVX2 or AVX-512BW, or one line after another as
-    // Next does (every processor).
-    enum class Scan { Lines, Sse2, Avx2, Avx512 };
-    // Whether this build and this processor have scan.
-    static bool Runs(Scan scan);
-    // The fastest of them that runs.
-    static Scan Fastest();
-
     // delimiter: the CSV delimiter, or 0 when fields are not quoted CSV.
-    RecordReader(int fd, char delimiter, Scan scan = Fastest());
+    RecordReader(Source& source, char delimiter);
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
 
@@ -47,40 +36,27 @@ public:
     };
 
     // The next record. False at the end of the input or on a read error
-    // (see Error); the records before it stay valid results.
+    // (see Error); the records before it stay valid results. A record that
+    // the error or an interruption left unfinished is not given.
     bool Next(Record& record);
 
-    // Up to max of the next records into records, as Next would give them,
-    // as long as each is a plain line (no CSV delimiter, not the first
-    // record) that lies whole in what was read: no read and no move of the
-    // buffer, so that all of them stay valid until the next call of either.
-    // 0 when the next record needs Next.
-    std::size_t NextPlainLines(Record* records, std::size_t max);
-
-    // The errno of a failed read, Shrunk, or 0.
+    // What the source said went wrong (an errno value or a StreamError), or 0.
     int Error() const { return m_error; }
     std::uint64_t BytesRead() const { return m_bytesRead; }
 
 private:
     bool NextPlain(Record& record);
-    // The lines that NextPlainLines finds in windows of 64 bytes, which Read
-    // tests; a function for each kind of scan.
-    template <auto Read> std::size_t WindowLines(Record* records, std::size_t max);
-    std::size_t Sse2Lines(Record* records, std::size_t max);
-    std::size_t Avx2Lines(Record* records, std::size_t max);
-    std::size_t Avx512Lines(Record* records, std::size_t max);
     // Moves the current record to the buffer's start.
     void Compact();
     // Reads more into the buffer's free end; false at the end of the input or
-    // on an error (a regular file that ends short is Shrunk).
+    // on an error.
     bool ReadMore();
     // Where the record starting at m_begin ends, scanning from m_scan;
     // nullptr when the buffer ends first. lineEnd receives its length.
     const char* FindEnd();
 
-    int m_fd;
+    Source& m_source;
     char m_delimiter;
-    Scan m_wide;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_begin = 0; // start of the current record
     std::size_t m_scan = 0; // how far the current record has been scanned
@@ -95,6 +71,4 @@ private:
     int m_error = 0;
     std::uint64_t m_line = 0; // lines before the current record
     std::uint64_t m_bytesRead = 0;
-    std::uint64_t m_expected = 0; // a regular file's size from where reading began
-    bool m_regular = false;
 };

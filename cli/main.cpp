@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "Options.h"
 #include "Output.h"
+#include "Streams.h"
 
 #include <csignal>
 #include <cstdio>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const char* const Program = "rarerada-check";
+using Messages::Program;
 
 bool AllDigits(const std::string& s)
 {
@@ -42,7 +43,8 @@ int Run(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     Interrupt::Install();
 
-    Output out(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1);
+    FdSink sink(STDOUT_FILENO);
+    Output out(sink, isatty(STDOUT_FILENO) == 1);
     Checker checker(options, out);
     const std::vector<std::string>& operands = options.operands;
     bool failed = false;
@@ -67,7 +69,8 @@ int Run(int argc, char** argv)
                 std::fprintf(stderr, "%s: impossibile leggere '%s': è una cartella\n", Program, input.c_str());
                 failed = true;
             } else {
-                failed = !checker.Run(fd, standardInput ? "standard input" : input, named ? input : "") || failed;
+                FdSource source(fd);
+                failed = !checker.Run(source, standardInput ? "standard input" : input, named ? input : "") || failed;
             }
             if (!standardInput)
                 close(fd);

@@ -59,8 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require((outcome.warnings == 1) == !InTable(iban), "a warning exactly outside the table", iban);
     Require(outcome.valid == Textbook::IbanIsValid(iban), "the textbook verdict", iban);
     Require(BkUtils::CheckIBAN(iban, {}) == outcome.valid, "the same verdict without a callback", iban);
-    Require(BkUtils::CheckIbanText(iban) == outcome.valid, "the same verdict alone", iban);
+    const BkUtils::WindowIbanVerdict verdict = BkUtils::JudgeWindowIban(iban);
+    Require(verdict.Correct() == outcome.valid, "the same verdict alone", iban);
+    Require(verdict.warned == !InTable(iban), "the verdict's warning", iban);
     Require(BkUtils::IbanInLengthTable(iban) == InTable(iban), "the table's answer apart", iban);
+    // A refusal names a rule; a position only for a character that breaks one.
+    using Fault = BkUtils::WindowIbanFault;
+    const bool positioned = verdict.fault == Fault::Space || verdict.fault == Fault::Character;
+    Require(outcome.valid == (verdict.fault == Fault::None), "a fault exactly for a refusal", iban);
+    Require(positioned == (verdict.position != 0), "a position exactly for a character", iban);
+    if (positioned) {
+        const char c = iban[verdict.position - 1];
+        Require(verdict.position > 4 && !((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')),
+            "the position holds a character that is neither digit nor letter", iban);
+    }
 
     const Outcome lower = Judge(Lower(iban));
     Require(lower.valid == outcome.valid && lower.warnings == outcome.warnings, "lower case judged alike", iban);

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "IbanRegistryData.h"
+#include "PublishedRegistry.h"
 #include "Textbook.h"
 
 #include <initializer_list>
 #include <string>
 
 // The registry check the slow, obvious way: strings built and copied, the
-// structure expanded as text, the country searched for row by row, every
-// remainder taken digit by digit over the whole number, each national rule
-// as its publisher states it. The fuzzer compares CheckIbanRegistry with it.
+// country searched for row by row in the registry's published file and its
+// IBAN structure expanded as text, every remainder taken digit by digit over
+// the whole number, each national rule as its publisher states it. The
+// fuzzer and the tests compare CheckIbanRegistry with it.
 namespace Textbook {
 
 // The same faults, in the same order, as BkUtils::IbanFault.
@@ -119,20 +120,20 @@ inline RegistryFault RegistryVerdict(const std::string& text)
     }
     if (e.empty())
         return RegistryFault::Empty;
-    const BkUtils::IbanCountry* country = nullptr;
-    for (const BkUtils::IbanCountry& row : BkUtils::IbanRegistryTable)
+    const Published::Country* country = nullptr;
+    for (const Published::Country& row : Published::Registry())
         if (e.size() >= 2 && e.substr(0, 2) == row.code)
             country = &row;
     if (!country)
         return RegistryFault::UnknownCountry;
     if (e.size() != country->length)
         return RegistryFault::Length;
-    // "1!a5!n" becomes "annnnn"; the check digits are two "n" in front.
-    std::string classes = "nn";
-    const std::string bban(country->bban);
-    for (std::size_t i = 0; i < bban.size();) {
-        const std::size_t bang = bban.find('!', i);
-        classes += std::string(static_cast<std::size_t>(std::stoi(bban.substr(i, bang - i))), bban[bang + 1]);
+    // "IT2!n1!a5!n" becomes "nnannnnn": the classes from position 3 on.
+    std::string classes;
+    const std::string runs = country->structure.substr(2);
+    for (std::size_t i = 0; i < runs.size();) {
+        const std::size_t bang = runs.find('!', i);
+        classes += std::string(static_cast<std::size_t>(std::stoi(runs.substr(i, bang - i))), runs[bang + 1]);
         i = bang + 2;
     }
     for (std::size_t i = 2; i < e.size(); ++i) {

@@ -1,5 +1,5 @@
 #include "BkUtils.h"
-#include "CinSum.h"
+#include "Cpu.h"
 #include "GuardedPage.h"
 #include "Mod97.h"
 #include "Textbook.h"
@@ -170,8 +170,10 @@ TEST_P(CheckIbanTest, JudgesAndWarnsOnlyOutsideTheTable)
         EXPECT_TRUE(warnings.empty());
     }
     EXPECT_EQ(CheckIBAN(c.iban, {}), c.valid) << "the result must not depend on the warning";
-    // The same two answers apart, as a list asks them.
-    EXPECT_EQ(BkUtils::CheckIbanText(c.iban), c.valid);
+    // The same two answers in the verdict, as a list asks them.
+    const BkUtils::WindowIbanVerdict v = BkUtils::JudgeWindowIban(c.iban);
+    EXPECT_EQ(v.Correct(), c.valid);
+    EXPECT_EQ(v.warned, c.warned);
     EXPECT_EQ(BkUtils::IbanInLengthTable(c.iban), !c.warned);
 }
 
@@ -272,17 +274,65 @@ TEST(CheckIban, AgreesWithTheTextbookRemainderAtEveryLength)
 
 } // namespace
 
-// Every remainder path this build and processor run, on the same texts: the
-// registry examples and the fifteen table countries, each with every
-// character replaced in turn, lower case, bytes that are no character of an
-// IBAN, and random texts of every length from 4 to the longest short one.
-class RemainderPath : public testing::TestWithParam<BkUtils::Mod97::Path> { };
+// The first rule a refused text breaks, in CheckIBAN's order: the reasons
+// of the list checker come from this verdict alone.
+struct WindowFaultCase {
+    const char* name;
+    std::string iban;
+    BkUtils::WindowIbanFault fault;
+    std::size_t position;
+};
+
+class WindowFault : public testing::TestWithParam<WindowFaultCase> { };
+
+TEST_P(WindowFault, NamesTheFirstRuleBroken)
+{
+    const WindowFaultCase& c = GetParam();
+    const BkUtils::WindowIbanVerdict v = BkUtils::JudgeWindowIban(c.iban);
+    EXPECT_EQ(v.fault, c.fault);
+    EXPECT_EQ(v.position, c.position);
+    EXPECT_EQ(v.Correct(), CheckIBAN(c.iban, {}));
+}
+
+using Fault = BkUtils::WindowIbanFault;
+INSTANTIATE_TEST_SUITE_P(Cases, WindowFault,
+    testing::Values(WindowFaultCase {"Correct", ExampleIban, Fault::None, 0},
+        WindowFaultCase {"CorrectLowerCase", "it60x0542811101000000123456", Fault::None, 0},
+        WindowFaultCase {"Empty", "", Fault::Empty, 0}, WindowFaultCase {"ThreeCharacters", "IT6", Fault::TooShort, 0},
+        WindowFaultCase {"DigitAsCountry", "1T60X0542811101000000123456", Fault::NotACountry, 0},
+        WindowFaultCase {"LetterAsCheckDigit", "IT6OX0542811101000000123456", Fault::NotDigits, 0},
+        // A space before a wrong byte: the first misfit counts.
+        WindowFaultCase {"Grouped", "IT60 X054 2811 1010 0000 0123 456", Fault::Space, 5},
+        WindowFaultCase {"Hyphen", "IT60X054-2811101000000123456", Fault::Character, 9},
+        WindowFaultCase {"NoBreakSpaceAtTheEnd", "IT60X0542811101000000123456\xA0", Fault::Character, 28},
+        WindowFaultCase {"TabAfterTheCheckDigits", "IT60\tX0542811101000000123456", Fault::Character, 5},
+        WindowFaultCase {"CheckDigits00", "IT00X0542811101000000123456", Fault::CheckDigitRange, 0},
+        WindowFaultCase {"CheckDigits99", "IT99X0542811101000000123456", Fault::CheckDigitRange, 0},
+        WindowFaultCase {"CheckDigitsWrong", "IT61X0542811101000000123456", Fault::CheckDigits, 0}),
+    [](const testing::TestParamInfo<WindowFaultCase>& info) { return std::string(info.param.name); });
+
+// Every path this build and processor run (Cpu::Available), forced in turn
+// for the test and set back after it.
+class EveryPath : public testing::TestWithParam<BkUtils::Cpu::Path> {
+protected:
+    void SetUp() override { ASSERT_TRUE(BkUtils::Cpu::Force(GetParam())); }
+    void TearDown() override { BkUtils::Cpu::Reset(); }
+};
+
+std::string PathName(const testing::TestParamInfo<BkUtils::Cpu::Path>& info)
+{
+    return std::string(BkUtils::Cpu::Name(info.param));
+}
+
+// The remainder on the same texts by every path: the registry examples and
+// the fifteen table countries, each with every character replaced in turn,
+// lower case, bytes that are no character of an IBAN, and random texts of
+// every length from 4 to the longest short one.
+using RemainderPath = EveryPath;
 
 TEST_P(RemainderPath, GivesTheTextbookAnswer)
 {
     using namespace BkUtils::Mod97;
-    if (!Runs(GetParam()))
-        GTEST_SKIP() << "this processor does not run the path";
     const auto textbook = [](std::string t) {
         for (char& c : t)
             if (c >= 'a' && c <= 'z')
@@ -297,7 +347,7 @@ TEST_P(RemainderPath, GivesTheTextbookAnswer)
     for (std::size_t i = 0, n = texts.size(); i < n; ++i) {
         for (std::size_t at = 0; at < texts[i].size(); ++at) {
             for (const char c :
-                {'0', '7', 'A', 'Z', 'a', 'z', ' ', '@', '[', '`', '{', '/', ':', '\x80', '\xff', '\0'}) {
+                {'0', '7', 'A', 'Z', 'a', 'z', ' ', '\t', '\xA0', '@', '[', '`', '{', '/', ':', '\x80', '\xff', '\0'}) {
                 std::string t = texts[i];
                 t[at] = c;
                 texts.push_back(t);
@@ -334,10 +384,10 @@ TEST_P(RemainderPath, GivesTheTextbookAnswer)
             continue;
         const bool expected = textbook(t);
         ones += expected;
-        ASSERT_EQ(RemainderIsOne(t, GetParam()), expected) << testing::PrintToString(t);
+        ASSERT_EQ(IsOne(t), expected) << testing::PrintToString(t);
         const bool iban = expected && shaped(t);
         shapedOnes += iban;
-        ASSERT_EQ(IbanIsOne(t, GetParam()), iban) << testing::PrintToString(t);
+        ASSERT_EQ(IbanIsOne(t), iban) << testing::PrintToString(t);
     }
     EXPECT_GT(ones, 4000);
     EXPECT_GT(shapedOnes, 400);
@@ -349,8 +399,6 @@ TEST_P(RemainderPath, GivesTheTextbookAnswer)
 TEST_P(RemainderPath, ReadsNothingOutsideTheText)
 {
     using namespace BkUtils::Mod97;
-    if (!Runs(GetParam()))
-        GTEST_SKIP() << "this processor does not run the path";
     const GuardedPage page;
     ASSERT_TRUE(page.ready());
     for (std::size_t n = 4; n <= MaxShort; ++n) {
@@ -361,66 +409,40 @@ TEST_P(RemainderPath, ReadsNothingOutsideTheText)
         std::string wrong = right;
         wrong[n - 1] = wrong[n - 1] == '1' ? '2' : '1';
         for (const bool atEnd : {false, true}) {
-            EXPECT_TRUE(RemainderIsOne(atEnd ? page.atEnd(right) : page.atStart(right), GetParam())) << right;
-            EXPECT_FALSE(RemainderIsOne(atEnd ? page.atEnd(wrong) : page.atStart(wrong), GetParam())) << wrong;
+            EXPECT_TRUE(IbanIsOne(atEnd ? page.atEnd(right) : page.atStart(right))) << right;
+            EXPECT_FALSE(IbanIsOne(atEnd ? page.atEnd(wrong) : page.atStart(wrong))) << wrong;
         }
     }
 }
 
-std::string PathName(const testing::TestParamInfo<BkUtils::Mod97::Path>& info)
-{
-    static const char* const names[] = {"Scalar", "Sse2", "Ssse3", "Avx2", "Avx512"};
-    return names[static_cast<int>(info.param)];
-}
+INSTANTIATE_TEST_SUITE_P(Paths, RemainderPath, testing::ValuesIn(BkUtils::Cpu::Available()), PathName);
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, RemainderPath,
-    testing::Values(BkUtils::Mod97::Path::Scalar, BkUtils::Mod97::Path::Sse2, BkUtils::Mod97::Path::Ssse3,
-        BkUtils::Mod97::Path::Avx2, BkUtils::Mod97::Path::Avx512),
-    PathName);
-
-TEST(RemainderPath, VectorPathsAreThereWhenBuilt)
+TEST(Cpu, ChecksTakeTheFastestPathThatRunsHere)
 {
-    using namespace BkUtils::Mod97;
-    // On x86-64 with vector paths built, SSE2 always runs, and on a processor
-    // with SSSE3 (every one since 2006) the fastest path is a vector one;
-    // without them, only the portable one.
-    EXPECT_EQ(Runs(Path::Sse2), RARERADA_SIMD_BUILT != 0);
-    if (RARERADA_SIMD_BUILT && Runs(Path::Ssse3)) {
-        EXPECT_NE(Fastest(), Path::Scalar);
-    }
-    if (!RARERADA_SIMD_BUILT) {
-        EXPECT_EQ(Fastest(), Path::Scalar);
+    using namespace BkUtils::Cpu;
+    Reset();
+    EXPECT_EQ(Active(), Available().back());
+    EXPECT_EQ(Runs(Path::Avx2), Available().size() == 2);
+    if (!Runs(Path::Avx2)) {
+        EXPECT_FALSE(Force(Path::Avx2));
+        EXPECT_EQ(Active(), Path::Portable);
     }
 }
 
-// Every CIN sum path this build and processor run, on the same bodies:
-// random ones of digits and capitals, each with one character replaced in
-// turn by a byte that is allowed there or not (lower case, "@", "[", ":",
-// "/", bytes from 128 up, NUL). The sum itself is compared, so a wrong
-// weight shows even where it happens to give the same letter.
-class CinSumPath : public testing::TestWithParam<BkUtils::CinSum::Path> { };
-
-TEST_P(CinSumPath, GivesTheTextbookSum)
+// The CIN letter of bodies of digits and capitals, each with one character
+// replaced in turn by a byte that is allowed there or not (lower case, "@",
+// "[", ":", "/", bytes from 128 up, NUL), against the textbook's.
+TEST(CinLetter, IsTheTextbookLetterOrNothing)
 {
-    using namespace BkUtils::CinSum;
-    if (!Runs(GetParam()))
-        GTEST_SKIP() << "this processor does not run the path";
-    static const int odd[26]
-        = {1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18, 20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23};
-    // The textbook sum of characters standing from BBAN position first on,
-    // -1 when one is not a digit, or (from position 12) a capital.
-    const auto textbook = [](const std::string& t, int first) {
-        int sum = 0;
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            const char c = t[i];
-            const int position = first + static_cast<int>(i);
-            const bool digit = c >= '0' && c <= '9';
-            if (!digit && !(position >= 12 && c >= 'A' && c <= 'Z'))
-                return -1;
-            const int v = digit ? c - '0' : c - 'A';
-            sum += position % 2 == 0 ? odd[v] : v;
+    // The textbook letter, '\0' when a character is not a digit, or (from
+    // BBAN position 12) a capital.
+    const auto textbook = [](const std::string& body) {
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            const char c = body[i];
+            if (!(c >= '0' && c <= '9') && !(i >= 10 && c >= 'A' && c <= 'Z'))
+                return '\0';
         }
-        return sum;
+        return Textbook::Cin(body);
     };
     std::uint32_t seed = 20261218;
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
@@ -437,10 +459,9 @@ TEST_P(CinSumPath, GivesTheTextbookSum)
                 bodies.back()[at] = c;
             }
         for (const std::string& b : bodies) {
-            const int expected = textbook(b, 2);
-            refused += expected < 0;
-            ASSERT_EQ(Body(b.data(), GetParam()), expected) << testing::PrintToString(b);
-            ASSERT_EQ(Account(b.data() + 10, GetParam()), textbook(b.substr(10), 12)) << testing::PrintToString(b);
+            const char expected = textbook(b);
+            refused += expected == '\0';
+            ASSERT_EQ(BkUtils::CinLetter(b), expected) << testing::PrintToString(b);
             ++checked;
         }
     }
@@ -448,16 +469,6 @@ TEST_P(CinSumPath, GivesTheTextbookSum)
     EXPECT_GT(refused, checked / 5);
     EXPECT_GT(checked - refused, checked / 5);
 }
-
-std::string CinPathName(const testing::TestParamInfo<BkUtils::CinSum::Path>& info)
-{
-    static const char* const names[] = {"Scalar", "Ssse3", "Avx2"};
-    return names[static_cast<int>(info.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryPath, CinSumPath,
-    testing::Values(BkUtils::CinSum::Path::Scalar, BkUtils::CinSum::Path::Ssse3, BkUtils::CinSum::Path::Avx2),
-    CinPathName);
 
 TEST(ItalianIban, ComposesTheExampleAndNothingForBadCoordinates)
 {

@@ -121,7 +121,7 @@ TEST_F(CliAgreement, RegistryVerdictsMatchCheckIbanRegistry)
 // line. Both must print the same, byte for byte, whatever the lines hold:
 // every line end, lengths across the 64-byte steps of the reader, blanks,
 // escapes, UTF-8, lower case, notes made for the text.
-TEST_F(CliAgreement, LinesInGroupsReadAsOneByOne)
+TEST_F(CliAgreement, WholeLinesJudgedAsTheirOnlyField)
 {
     std::mt19937 random(20261219);
     const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };

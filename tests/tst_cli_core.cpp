@@ -1,12 +1,16 @@
 // The pieces of rarerada-check that carry risk, one by one: records and their
 // line numbers, CSV fields, escapes, messages and the command line.
+#include "BkUtils.h"
 #include "Bytes.h"
+#include "Checker.h"
 #include "Fields.h"
+#include "Judge.h"
 #include "LineNumber.h"
 #include "Messages.h"
 #include "Options.h"
 #include "Output.h"
 #include "RecordReader.h"
+#include "Streams.h"
 
 #include <gtest/gtest.h>
 
@@ -66,11 +70,23 @@ std::vector<Got> ReadAll(RecordReader& reader)
     return got;
 }
 
-std::vector<Got> Records(const std::string& bytes, char delimiter)
+// The records of bytes handed out in chunks of the given sizes, in turn, as
+// a pipe hands out what its writer wrote (all at once when chunks is empty).
+std::vector<Got> Records(const std::string& bytes, char delimiter, std::vector<std::size_t> chunks = {})
+{
+    MemorySource source(bytes, std::move(chunks));
+    RecordReader reader(source, delimiter);
+    std::vector<Got> got = ReadAll(reader);
+    EXPECT_EQ(reader.Error(), 0);
+    return got;
+}
+
+std::vector<Got> FileRecords(const std::string& bytes, char delimiter)
 {
     TempFile file(bytes);
     const int fd = open(file.Path().c_str(), O_RDONLY);
-    RecordReader reader(fd, delimiter);
+    FdSource source(fd);
+    RecordReader reader(source, delimiter);
     std::vector<Got> got = ReadAll(reader);
     EXPECT_EQ(reader.Error(), 0);
     close(fd);
@@ -86,9 +102,17 @@ struct ReaderCase {
 
 class Reader : public testing::TestWithParam<ReaderCase> { };
 
-TEST_P(Reader, SplitsRecordsAndCountsLines)
+// From a file, and through every split of the bytes into two reads: a line
+// end, a doubled quote or a quote that closes a field, wherever a read ends.
+TEST_P(Reader, SplitsRecordsAndCountsLinesWhereverAReadEnds)
 {
-    EXPECT_EQ(Records(GetParam().bytes, GetParam().delimiter), GetParam().expected);
+    const ReaderCase& c = GetParam();
+    EXPECT_EQ(FileRecords(c.bytes, c.delimiter), c.expected);
+    if (c.bytes.size() > 200)
+        return; // the long ones below, read as a pipe reads them
+    for (std::size_t split = 1; split < c.bytes.size(); ++split)
+        ASSERT_EQ(Records(c.bytes, c.delimiter, {split, c.bytes.size()}), c.expected) << "split at " << split;
+    ASSERT_EQ(Records(c.bytes, c.delimiter, {1}), c.expected) << "a byte a read";
 }
 
 // clang-format off
@@ -104,31 +128,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reader, testing::Values(
     ReaderCase{"QuotedBreakInCsv", "\"x\ny\";1\nz", ';', {{1, "\"x\ny\";1", false}, {3, "z", false}}},
     ReaderCase{"QuotedBreakNotCsv", "\"x\ny\";1\nz", 0, {{1, "\"x", false}, {2, "y\";1", false}, {3, "z", false}}},
     ReaderCase{"DoubledQuoteInside", "\"a\"\"\n\";b\nc", ';', {{1, "\"a\"\"\n\";b", false}, {3, "c", false}}},
+    ReaderCase{"DoubledQuoteThenDelimiter", "\"a\"\";\nb\";c\nd", ';', {{1, "\"a\"\";\nb\";c", false}, {3, "d", false}}},
     ReaderCase{"QuoteInsideAField", "ab\"c\nd", ';', {{1, "ab\"c", false}, {2, "d", false}}},
     ReaderCase{"CrLfInsideQuotes", "\"a\r\nb\"\r\nc", ';', {{1, "\"a\r\nb\"", false}, {3, "c", false}}},
+    ReaderCase{"CrLfsInsideQuotes", "\"1\r\n2\r\n3\r\n4\"\r\nz\r\n", ';',
+               {{1, "\"1\r\n2\r\n3\r\n4\"", false}, {5, "z", false}}},
+    ReaderCase{"LoneCrInsideQuotes", "\"a\rb\";c\rd", ';', {{1, "\"a\rb\";c", false}, {3, "d", false}}},
     ReaderCase{"QuoteAfterDelimiter", "1;\"x\ny\"\n2", ';', {{1, "1;\"x\ny\"", false}, {3, "2", false}}},
     ReaderCase{"LongRecordCut", std::string(200000, 'x') + "\nok", 0,
                {{1, std::string(RecordReader::MaxRecord, 'x'), true}, {2, "ok", false}}},
     ReaderCase{"LongLastRecordCut", "a\n" + std::string(70000, 'y'), 0,
                {{1, "a", false}, {2, std::string(RecordReader::MaxRecord, 'y'), true}}},
     ReaderCase{"LongQuotedRecordCut", "\"" + std::string(3000000, 'q') + "\n\";1\nnext", ';',
-               {{1, "\"" + std::string(RecordReader::MaxRecord - 1, 'q'), true}, {3, "next", false}}}
+               {{1, "\"" + std::string(RecordReader::MaxRecord - 1, 'q'), true}, {3, "next", false}}},
+    ReaderCase{"RecordOfExactlyTheLongest", std::string(RecordReader::MaxRecord, 'r') + "\nok", 0,
+               {{1, std::string(RecordReader::MaxRecord, 'r'), false}, {2, "ok", false}}},
+    ReaderCase{"RecordOneLongerThanTheLongest", std::string(RecordReader::MaxRecord + 1, 'r') + "\nok", 0,
+               {{1, std::string(RecordReader::MaxRecord, 'r'), true}, {2, "ok", false}}}
 ), [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
 // clang-format on
+
+// The long records as a pipe hands them out: 65,536 bytes a read, and
+// reads that end just before or after a line end.
+TEST(Reader, LongRecordsJudgedAlikeFromAPipe)
+{
+    for (const std::size_t n : {RecordReader::MaxRecord - 1, RecordReader::MaxRecord, RecordReader::MaxRecord + 1}) {
+        const std::string bytes = std::string(n, 'r') + "\nok\n";
+        const std::vector<Got> fromFile = FileRecords(bytes, 0);
+        for (const std::size_t chunk : {std::size_t {65536}, n, n + 1, std::size_t {4096}}) {
+            EXPECT_EQ(Records(bytes, 0, {chunk}), fromFile) << n << " bytes in reads of " << chunk;
+            EXPECT_EQ(Records(bytes, ';', {chunk}), fromFile) << n << " bytes as CSV in reads of " << chunk;
+        }
+    }
+}
+
+// A CRLF export with a line break inside a quoted field on every record,
+// read in pieces of 333 bytes (as through dd bs=333): no line number drifts.
+TEST(Reader, QuotedCrLfAcrossReadsKeepsLineNumbers)
+{
+    std::string bytes;
+    for (int i = 0; i < 2000; ++i)
+        bytes += "\"Rossi\r\nMilano\";IT60X0542811101000000123456\r\n";
+    const std::vector<Got> got = Records(bytes, ';', {333});
+    ASSERT_EQ(got.size(), 2000u);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i].line, 1 + 2 * i) << "record " << i;
+}
 
 TEST(Reader, ManyBuffersOfLines)
 {
     std::string bytes;
     for (int i = 0; i < 200000; ++i)
         bytes += "IT60X0542811101000000123456\r\n";
-    const std::vector<Got> got = Records(bytes, 0);
+    const std::vector<Got> got = FileRecords(bytes, 0);
     ASSERT_EQ(got.size(), 200000u);
     for (const Got& g : got)
         ASSERT_EQ(g.text, "IT60X0542811101000000123456") << g.line;
     EXPECT_EQ(got.back().line, 200000u);
 }
 
-TEST(Reader, CrAndLfInTwoReadsAreOneLineEnd)
+TEST(Reader, CrAndLfInTwoWritesToAPipeAreOneLineEnd)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -138,7 +197,8 @@ TEST(Reader, CrAndLfInTwoReadsAreOneLineEnd)
         EXPECT_EQ(write(fds[1], "\nb\n", 3), 3);
         close(fds[1]);
     });
-    RecordReader reader(fds[0], 0);
+    FdSource source(fds[0]);
+    RecordReader reader(source, 0);
     const std::vector<Got> got = ReadAll(reader);
     writer.join();
     close(fds[0]);
@@ -148,7 +208,8 @@ TEST(Reader, CrAndLfInTwoReadsAreOneLineEnd)
 // The reader's clean flag, which lets a line skip its own byte scan, against
 // the obvious test of each byte: lines of every length across the
 // sixteen-byte steps, with one byte that needs an escape or a conversion at
-// the start, in the middle or at the end, or none. CSV records never have it.
+// the start, in the middle or at the end, or none; whole, and in reads that
+// split the lines. CSV records never have it.
 TEST(Reader, TellsWhichLinesNeedNoScan)
 {
     const auto clean = [](const std::string& t) {
@@ -163,7 +224,7 @@ TEST(Reader, TellsWhichLinesNeedNoScan)
     for (std::size_t length = 0; length <= 40; ++length) {
         const std::string plain(length, 'A');
         lines.push_back(plain);
-        for (const char odd : {'\\', '\x7f', '\x1f', '\t', '\x80', '\xff', ' ', '~'})
+        for (const char odd : {'\\', '\x7f', '\x1f', '\t', '\x80', '\xff', '\xa0', ' ', '~'})
             for (const std::size_t at : {std::size_t {0}, length / 2, length - 1}) {
                 if (at >= length)
                     continue;
@@ -176,125 +237,26 @@ TEST(Reader, TellsWhichLinesNeedNoScan)
     for (const std::string& l : lines)
         bytes += l + "\n";
     for (const char delimiter : {'\0', ';'}) {
-        TempFile file(bytes);
-        const int fd = open(file.Path().c_str(), O_RDONLY);
-        RecordReader reader(fd, delimiter);
-        RecordReader::Record r;
-        std::size_t i = 0;
-        int cleanOnes = 0;
-        while (reader.Next(r)) {
-            ASSERT_LT(i, lines.size());
-            ASSERT_EQ(r.text, lines[i]);
-            ASSERT_EQ(r.clean, delimiter == '\0' && clean(lines[i])) << testing::PrintToString(lines[i]);
-            cleanOnes += r.clean;
-            ++i;
-        }
-        close(fd);
-        EXPECT_EQ(i, lines.size());
-        if (delimiter == '\0') {
-            EXPECT_GT(cleanOnes, 80);
-        }
-    }
-}
-
-// A line that arrives in two reads is clean only if both parts are.
-TEST(Reader, CleanAcrossReads)
-{
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::thread writer([&] {
-        for (const char* part :
-            {"IT60\\X054", "2811101000000123456\nIT60X054", "2811101000000123456\nIT60X", "05\x01\n"}) {
-            EXPECT_EQ(write(fds[1], part, std::strlen(part)), static_cast<ssize_t>(std::strlen(part)));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        close(fds[1]);
-    });
-    RecordReader reader(fds[0], 0);
-    RecordReader::Record r;
-    std::vector<bool> clean;
-    while (reader.Next(r))
-        clean.push_back(r.clean);
-    writer.join();
-    close(fds[0]);
-    EXPECT_EQ(clean, (std::vector<bool> {false, true, false}));
-}
-
-// Lines taken many at a time (as the checker takes whole lines) against
-// Next alone, the way every other record goes: the same texts, line numbers
-// and clean flags, over every length across the 64-byte steps and past
-// them, every line end, a "\r\n" split by a step or by a read, bytes that
-// need an escape, and a buffer refilled many times over.
-class ReaderScan : public testing::TestWithParam<RecordReader::Scan> { };
-
-std::string ScanName(const testing::TestParamInfo<RecordReader::Scan>& info)
-{
-    switch (info.param) {
-    case RecordReader::Scan::Lines:
-        return "Lines";
-    case RecordReader::Scan::Sse2:
-        return "Sse2";
-    case RecordReader::Scan::Avx2:
-        return "Avx2";
-    case RecordReader::Scan::Avx512:
-        return "Avx512";
-    }
-    return "Unknown";
-}
-
-TEST_P(ReaderScan, LinesInGroupsAreWhatNextGives)
-{
-    if (!RecordReader::Runs(GetParam()))
-        GTEST_SKIP() << "not in this build or on this processor";
-    std::mt19937 random(20261219);
-    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-    const char odd[] = {'\\', '\x7f', '\x1f', '\t', '\x80', '\xff', '"', ';'};
-    std::string bytes;
-    while (bytes.size() < 3 * (1u << 20)) {
-        const int length = pick(8) == 0 ? pick(300) : pick(70);
-        std::string line;
-        for (int i = 0; i < length; ++i)
-            line += pick(30) == 0 ? odd[pick(static_cast<int>(sizeof odd))] : static_cast<char>('A' + pick(26));
-        const char* const ends[] = {"\n", "\r\n", "\r"};
-        bytes += line + ends[pick(3)];
-    }
-    TempFile file(bytes);
-    std::vector<std::tuple<std::uint64_t, std::string, bool, bool>> alone, grouped;
-    {
-        const int fd = open(file.Path().c_str(), O_RDONLY);
-        RecordReader reader(fd, 0);
-        for (RecordReader::Record r; reader.Next(r);)
-            alone.emplace_back(r.line, r.text, r.cut, r.clean);
-        close(fd);
-    }
-    std::size_t inGroups = 0;
-    {
-        const int fd = open(file.Path().c_str(), O_RDONLY);
-        RecordReader reader(fd, 0, GetParam());
-        RecordReader::Record group[16];
-        for (;;) {
-            const std::size_t n = reader.NextPlainLines(group, 1 + grouped.size() % 16);
-            for (std::size_t i = 0; i < n; ++i)
-                grouped.emplace_back(group[i].line, group[i].text, group[i].cut, group[i].clean);
-            inGroups += n;
-            if (n == 0) {
-                if (!reader.Next(group[0]))
-                    break;
-                grouped.emplace_back(group[0].line, group[0].text, group[0].cut, group[0].clean);
+        for (const std::size_t chunk : {bytes.size(), std::size_t {7}}) {
+            MemorySource source(bytes, {chunk});
+            RecordReader reader(source, delimiter);
+            RecordReader::Record r;
+            std::size_t i = 0;
+            int cleanOnes = 0;
+            while (reader.Next(r)) {
+                ASSERT_LT(i, lines.size());
+                ASSERT_EQ(r.text, lines[i]);
+                ASSERT_EQ(r.clean, delimiter == '\0' && clean(lines[i])) << testing::PrintToString(lines[i]);
+                cleanOnes += r.clean;
+                ++i;
+            }
+            EXPECT_EQ(i, lines.size());
+            if (delimiter == '\0') {
+                EXPECT_GT(cleanOnes, 80);
             }
         }
-        close(fd);
     }
-    ASSERT_EQ(grouped.size(), alone.size());
-    for (std::size_t i = 0; i < alone.size(); ++i)
-        ASSERT_EQ(grouped[i], alone[i]) << "record " << i;
-    EXPECT_GT(inGroups, alone.size() * 9 / 10);
 }
-
-INSTANTIATE_TEST_SUITE_P(Every, ReaderScan,
-    testing::Values(
-        RecordReader::Scan::Lines, RecordReader::Scan::Sse2, RecordReader::Scan::Avx2, RecordReader::Scan::Avx512),
-    ScanName);
 
 // Line numbers counted up by one, from where each row starts, and set
 // outright, against std::to_string: every carry, the eight-digit limit of
@@ -326,25 +288,13 @@ INSTANTIATE_TEST_SUITE_P(From, LineNumbers,
     testing::Values(0, 9990, 999'990, 99'999'000, 123'456'789'012, std::uint64_t {18'446'744'073'709'549'000u}),
     [](const testing::TestParamInfo<std::uint64_t>& info) { return "n" + std::to_string(info.param); });
 
-// No group from a CSV reader: its records are not plain lines.
-TEST(Reader, NoGroupsOfCsvRecords)
-{
-    TempFile file(std::string(200, 'a') + "\n" + std::string(200, 'b') + "\n\"c\nd\"\n");
-    const int fd = open(file.Path().c_str(), O_RDONLY);
-    RecordReader reader(fd, ';');
-    RecordReader::Record group[4];
-    EXPECT_EQ(reader.NextPlainLines(group, 4), 0u);
-    ASSERT_TRUE(reader.Next(group[0]));
-    EXPECT_EQ(reader.NextPlainLines(group, 4), 0u);
-    close(fd);
-}
-
 TEST(Reader, StartsWhereTheDescriptorStands)
 {
     TempFile file("header\nb\nc\n");
     const int fd = open(file.Path().c_str(), O_RDONLY);
     ASSERT_EQ(lseek(fd, 7, SEEK_SET), 7);
-    RecordReader reader(fd, 0);
+    FdSource source(fd);
+    RecordReader reader(source, 0);
     EXPECT_EQ(ReadAll(reader), (std::vector<Got> {{1, "b", false}, {2, "c", false}}));
     EXPECT_EQ(reader.Error(), 0);
     close(fd);
@@ -357,14 +307,15 @@ TEST(Reader, AFileCutShortWhileReadIsAnErrorNotASignal)
         bytes += "IT60X0542811101000000123456\n"; // 4.2 MB: several reads
     TempFile file(bytes);
     const int fd = open(file.Path().c_str(), O_RDONLY);
-    RecordReader reader(fd, 0);
+    FdSource source(fd);
+    RecordReader reader(source, 0);
     RecordReader::Record r;
     ASSERT_TRUE(reader.Next(r));
     ASSERT_EQ(truncate(file.Path().c_str(), 2000000), 0);
     std::size_t records = 1;
     while (reader.Next(r))
         ++records;
-    EXPECT_EQ(reader.Error(), RecordReader::Shrunk);
+    EXPECT_EQ(reader.Error(), StreamError::Shrunk);
     EXPECT_GT(records, 30000u);
     EXPECT_LT(records, 150000u);
     close(fd);
@@ -415,50 +366,122 @@ TEST(Escapes, KeepEveryOutputLineToItsFields)
     EXPECT_EQ(out, "a\\tb\\\\c\\x0ad\\x7f\\x01\xC3\xA0");
 }
 
-// The first byte that is no digit or letter, against the obvious loop, for
-// every length across the sixteen-byte steps and every place of one misfit,
-// each byte value in turn.
-TEST(Bytes, FirstNotAlphanumericFindsTheFirstMisfit)
+// The first line of a list, taken for a header or for a code.
+struct HeaderCase {
+    const char* name;
+    const char* field;
+    Mode mode;
+    bool header;
+};
+
+class Header : public testing::TestWithParam<HeaderCase> { };
+
+TEST_P(Header, IsToldFromACode)
 {
-    const auto obvious = [](std::string_view t, std::size_t at) {
-        for (; at < t.size(); ++at) {
-            const char c = t[at];
-            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-                return at;
-        }
-        return t.size();
-    };
-    for (std::size_t length = 0; length <= 40; ++length) {
-        std::string text;
-        for (std::size_t i = 0; i < length; ++i)
-            text += "0aZ9zA5m"[i % 8];
-        ASSERT_EQ(Bytes::FirstNotAlphanumeric(text, 0), length);
-        for (std::size_t at = 0; at < length; ++at) {
-            for (int b = 0; b < 256; ++b) {
-                std::string t = text;
-                t[at] = static_cast<char>(b);
-                for (const std::size_t from : {std::size_t {0}, std::size_t {4}}) {
-                    if (from > length)
-                        continue;
-                    ASSERT_EQ(Bytes::FirstNotAlphanumeric(t, from), obvious(t, from))
-                        << "length " << length << ", byte " << b << " at " << at;
-                }
-            }
-        }
-    }
+    EXPECT_EQ(LooksLikeHeader(GetParam().field, GetParam().mode), GetParam().header);
 }
 
-TEST(Messages, SayWhatWentWrongInItalian)
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, Header, testing::Values(
+    HeaderCase{"IbanWord", "IBAN", Mode::Iban, true},
+    HeaderCase{"WordsWithSpaces", "Codice IBAN del fornitore", Mode::Iban, true},
+    HeaderCase{"WordsWithAccents", "Città e Università", Mode::Iban, true},
+    HeaderCase{"WordsWithPunctuation", "c/c (n.)", Mode::Bban, true},
+    HeaderCase{"AnIban", "IT60X0542811101000000123456", Mode::Iban, false},
+    HeaderCase{"AnIbanInGroups", "IT60 X054 2811 1010 0000 0123 456", Mode::Iban, false},
+    HeaderCase{"Numbers", "05428", Mode::Cin, false},
+    HeaderCase{"WordAndNumber", "Conto 2", Mode::Iban, false},
+    HeaderCase{"Empty", "", Mode::Iban, false},
+    HeaderCase{"OnlyPunctuation", "--", Mode::Iban, false},
+    HeaderCase{"BicOfEightLetters", "DEUTDEFF", Mode::Bic, false},
+    HeaderCase{"BicOfElevenLetters", "DEUTDEFFXXX", Mode::Bic, false},
+    HeaderCase{"BicOfElevenInLowerCase", "deutdeffxxx", Mode::Bic, false},
+    HeaderCase{"BicWordOfNineLetters", "CODICEBIC", Mode::Bic, true},
+    HeaderCase{"EightLettersAsAnIbanHeader", "FORNITOR", Mode::Iban, true}
+), [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// Every reason the list checker gives, from the fault the check found: the
+// window's (--come-finestra) and the registry's, each pinned to its words.
+struct ReasonCase {
+    const char* name;
+    std::string text;
+    bool asWindow;
+    std::string note;
+};
+
+class Reason : public testing::TestWithParam<ReasonCase> { };
+
+TEST_P(Reason, ComesFromTheCheck)
 {
-    EXPECT_EQ(Messages::Describe(ENOSPC), "spazio esaurito sul disco");
-    EXPECT_EQ(Messages::Describe(EPIPE), "chi leggeva il risultato ha chiuso la pipe");
-    EXPECT_EQ(Messages::Describe(EACCES), "permesso negato");
-    EXPECT_EQ(Messages::Describe(EISDIR), "è una cartella");
-    EXPECT_EQ(Messages::Describe(EMFILE), "troppi file aperti");
-    EXPECT_EQ(Messages::Describe(ENFILE), "troppi file aperti");
-    EXPECT_EQ(Messages::Describe(ENOENT), "il file non esiste");
-    EXPECT_EQ(Messages::Describe(EIO), "errore di ingresso/uscita del dispositivo");
-    EXPECT_EQ(Messages::Describe(9999), "errore di sistema numero 9999");
+    const ReasonCase& c = GetParam();
+    Judge judge;
+    judge.SetEmptyReason("campo vuoto");
+    Verdict v;
+    if (c.asWindow)
+        judge.Iban(c.text, v);
+    else
+        judge.RegistryIban(c.text, v);
+    EXPECT_EQ(v.Note(), c.note);
+    EXPECT_EQ(v.correct, c.asWindow ? BkUtils::CheckIBAN(c.text, {}) : BkUtils::CheckIbanRegistry(c.text).Correct());
+}
+
+const std::string Warning = "Lunghezza errata o Stato non presente nel controllo!!!; ";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, Reason, testing::Values(
+    ReasonCase{"WindowCorrect", "IT60X0542811101000000123456", true, ""},
+    ReasonCase{"WindowCorrectWarned", "CH9300762011623852957", true, "Lunghezza errata o Stato non presente nel controllo!!!"},
+    ReasonCase{"WindowEmpty", "", true, Warning + "campo vuoto"},
+    ReasonCase{"WindowTooShort", "IT6", true, Warning + "troppo corto (3 caratteri)"},
+    ReasonCase{"WindowOneCharacter", "I", true, Warning + "troppo corto (1 carattere)"},
+    ReasonCase{"WindowNotACountry", "1T60X0542811101000000123456", true, Warning + "non comincia con la sigla di un paese"},
+    ReasonCase{"WindowNotDigits", "IT6OX0542811101000000123456", true, "le cifre di controllo non sono cifre"},
+    ReasonCase{"WindowSpace", "IT60 X054 2811 1010 0000 0123 456", true, Warning + "spazio alla posizione 5"},
+    ReasonCase{"WindowCharacter", "IT60X054-811101000000123456", true, "carattere non ammesso alla posizione 9"},
+    ReasonCase{"WindowRange00", "IT00X0542811101000000123456", true, "cifre di controllo impossibili (00, 01 o 99)"},
+    ReasonCase{"WindowRange01", "IT01X0542811101000000123456", true, "cifre di controllo impossibili (00, 01 o 99)"},
+    ReasonCase{"WindowRange99Warned", "CH9900762011623852957", true, Warning + "cifre di controllo impossibili (00, 01 o 99)"},
+    ReasonCase{"WindowCheckDigits", "IT61X0542811101000000123456", true, "cifre di controllo errate"},
+    ReasonCase{"WindowCheckDigitsWarned", "CH9400762011623852957", true, Warning + "cifre di controllo errate"},
+    ReasonCase{"RegistryCorrect", "IT60 X054 2811 1010 0000 0123 456", false, "Italia"},
+    ReasonCase{"RegistryEmpty", " \t", false, "campo vuoto"},
+    ReasonCase{"RegistryTooShort", "I", false, "troppo corto (1 carattere)"},
+    ReasonCase{"RegistryUnknownCountry", "US12345678", false, "paese sconosciuto: US"},
+    ReasonCase{"RegistryUnknownCountryShownAsUtf8", "\xE0T60", false, "paese sconosciuto: \xC3\xA0T"},
+    ReasonCase{"RegistryLength", "IT60X054281110100000012345", false, "lunghezza 26: per l'Italia servono 27"},
+    ReasonCase{"RegistryClass", "DE89370400440532O13000", false, "posizione 17: serve una cifra"},
+    ReasonCase{"RegistryClassLetter", "IT6010542811101000000123456", false, "posizione 5: serve una lettera"},
+    ReasonCase{"RegistryRange", "IT00X0542811101000000123456", false, "cifre di controllo impossibili (00, 01 o 99)"},
+    ReasonCase{"RegistryRange01", "IT01X0542811101000000123456", false, "cifre di controllo impossibili (00, 01 o 99)"},
+    ReasonCase{"RegistryCheckDigits", "IT61X0542811101000000123456", false, "cifre di controllo errate"},
+    ReasonCase{"RegistryCin", "IT64V1749734306ZEGBYIL1IXW4", false, "CIN errato: per questo conto è E"},
+    ReasonCase{"RegistryNational", "BE41539007547035", false, "cifre di controllo nazionali errate"}
+), [](const testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// The checker's one flow from a memory source into a memory sink, as the
+// web page runs it: the same lines as the program writes.
+TEST(Checker, RunsFromMemoryToMemory)
+{
+    Options options;
+    MemorySink sink;
+    {
+        Output out(sink);
+        Checker checker(options, out);
+        MemorySource source(
+            "IT60 X054 2811 1010 0000 0123 456\r\nDE93814973559177B08672\nIT64V1749734306ZEGBYIL1IXW4", {5});
+        EXPECT_TRUE(checker.Run(source, "standard input", ""));
+        EXPECT_TRUE(out.Flush());
+        const Totals t = checker.Counted();
+        EXPECT_EQ(t.lines, 3u);
+        EXPECT_EQ(t.correct, 1u);
+        EXPECT_EQ(t.wrong, 2u);
+    }
+    EXPECT_EQ(sink.text,
+        "1\tIT60 X054 2811 1010 0000 0123 456\tcorretto\tItalia\n"
+        "2\tDE93814973559177B08672\terrato\tposizione 17: serve una cifra\n"
+        "3\tIT64V1749734306ZEGBYIL1IXW4\terrato\tCIN errato: per questo conto è E\n");
 }
 
 TEST(Messages, SingularAndPluralAgree)

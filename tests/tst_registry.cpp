@@ -2,7 +2,9 @@
 #include "IbanRegistry.h"
 
 #include "BkUtils.h"
+#include "Cpu.h"
 #include "GuardedPage.h"
+#include "PublishedRegistry.h"
 #include "RegistryTextbook.h"
 #include "Textbook.h"
 
@@ -41,6 +43,19 @@ void operator delete(void* p, std::size_t) noexcept
 
 namespace {
 
+// A structure in the registry's notation ("IT2!n1!a") spelled out, a class a
+// position ("ITnna"): notations that differ in their runs alone agree.
+std::string Expanded(const std::string& structure)
+{
+    std::string classes = structure.substr(0, 2);
+    for (std::size_t i = 2; i < structure.size();) {
+        const std::size_t bang = structure.find('!', i);
+        classes += std::string(std::stoul(structure.substr(i, bang - i)), structure[bang + 1]);
+        i = bang + 2;
+    }
+    return classes;
+}
+
 // text with its check digits made right again, so that only what was
 // changed in its BBAN can be wrong.
 std::string WithCheckDigits(const std::string& iban)
@@ -72,30 +87,31 @@ TEST_P(RegistryExample, IsCorrectWithItsCountry)
 INSTANTIATE_TEST_SUITE_P(EveryCountry, RegistryExample, testing::ValuesIn(IbanRegistryTable),
     [](const testing::TestParamInfo<IbanCountry>& info) { return std::string(info.param.code); });
 
-TEST(Registry, HasEveryCountryOfTheRegistryOnce)
+// The table as the registry's published file has it, country by country:
+// the same codes in the same order, and for each its length, its BBAN
+// structure and its example.
+TEST(Registry, IsThePublishedFile)
 {
-    EXPECT_EQ(IbanRegistryTable.size(), 89u);
+    const std::vector<Published::Country>& published = Published::Registry();
+    ASSERT_EQ(IbanRegistryTable.size(), published.size());
+    for (std::size_t i = 0; i < published.size(); ++i) {
+        const IbanCountry& row = IbanRegistryTable[i];
+        const Published::Country& p = published[i];
+        EXPECT_EQ(row.code, p.code);
+        EXPECT_EQ(row.length, p.length) << p.code;
+        EXPECT_EQ(Expanded(p.code + "2!n" + std::string(row.bban)), Expanded(p.structure)) << p.code;
+        EXPECT_EQ(row.example, p.example) << p.code;
+    }
+}
+
+TEST(Registry, FindsEachCountryByItsCodeOnly)
+{
     for (const IbanCountry& row : IbanRegistryTable)
         EXPECT_EQ(FindIbanCountry(row.code), &row) << row.code;
     EXPECT_EQ(FindIbanCountry("US"), nullptr);
     EXPECT_EQ(FindIbanCountry("it"), nullptr);
     EXPECT_EQ(FindIbanCountry("I"), nullptr);
     EXPECT_EQ(FindIbanCountry("ITA"), nullptr);
-}
-
-TEST(Registry, ItalyAsTheRegistryDescribesIt)
-{
-    const IbanCountry* it = FindIbanCountry("IT");
-    ASSERT_NE(it, nullptr);
-    EXPECT_EQ(it->name, "Italia");
-    EXPECT_EQ(it->length, 27u);
-    EXPECT_EQ(it->bban, "1!a5!n5!n12!c");
-    EXPECT_EQ(it->bankFrom, 2u);
-    EXPECT_EQ(it->bankTo, 6u);
-    EXPECT_EQ(it->branchFrom, 7u);
-    EXPECT_EQ(it->branchTo, 11u);
-    EXPECT_TRUE(it->sepa);
-    EXPECT_FALSE(FindIbanCountry("TR")->sepa);
 }
 
 struct Mutation {
@@ -146,17 +162,21 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachKind, RegistryMutation, testing::Values(
 ), [](const testing::TestParamInfo<Mutation>& info) { return std::string(info.param.name); });
 // clang-format on
 
-// By every clean-up and class-test path this build and processor run.
-class RegistryPathCheck : public testing::TestWithParam<RegistryPath> { };
+// By every path this build and processor run (Cpu::Available), forced in
+// turn for the test and set back after it.
+class RegistryPathCheck : public testing::TestWithParam<Cpu::Path> {
+protected:
+    void SetUp() override { ASSERT_TRUE(Cpu::Force(GetParam())); }
+    void TearDown() override { Cpu::Reset(); }
+};
 
 TEST_P(RegistryPathCheck, AgreesWithTheTextbookOnEveryOneCharacterChange)
 {
-    if (!Runs(GetParam()))
-        GTEST_SKIP() << "this processor does not run the path";
     // Each example with each of its characters replaced by a few others,
-    // and with its check digits made right again, so that the later tests
-    // (class, national digits) are reached as well.
-    const std::string replacements = "0159AKZa -";
+    // blanks among them (which the clean-up drops, so that the length
+    // changes), and with its check digits made right again, so that the
+    // later tests (class, national digits) are reached as well.
+    const std::string replacements = "0159AKZa -\t\xA0";
     long compared = 0, national = 0;
     for (const IbanCountry& row : IbanRegistryTable) {
         for (std::size_t i = 0; i < row.example.size(); ++i) {
@@ -164,8 +184,9 @@ TEST_P(RegistryPathCheck, AgreesWithTheTextbookOnEveryOneCharacterChange)
                 std::string text(row.example);
                 text[i] = r;
                 for (const std::string& t : {text, WithCheckDigits(text)}) {
-                    const IbanVerdict v = CheckIbanRegistry(t, GetParam());
-                    ASSERT_EQ(static_cast<int>(v.fault), static_cast<int>(Textbook::RegistryVerdict(t))) << t;
+                    const IbanVerdict v = CheckIbanRegistry(t);
+                    ASSERT_EQ(static_cast<int>(v.fault), static_cast<int>(Textbook::RegistryVerdict(t)))
+                        << testing::PrintToString(t);
                     national += v.fault == IbanFault::NationalDigits;
                     ++compared;
                 }
@@ -181,33 +202,22 @@ TEST_P(RegistryPathCheck, AgreesWithTheTextbookOnEveryOneCharacterChange)
 // the text would fault.
 TEST_P(RegistryPathCheck, ReadsNothingOutsideTheText)
 {
-    if (!Runs(GetParam()))
-        GTEST_SKIP() << "this processor does not run the path";
     const GuardedPage page;
     ASSERT_TRUE(page.ready());
     for (const IbanCountry& row : IbanRegistryTable) {
         std::string misfit(row.example);
         misfit[2] = 'X';
         for (const bool atEnd : {false, true}) {
-            const IbanVerdict right
-                = CheckIbanRegistry(atEnd ? page.atEnd(row.example) : page.atStart(row.example), GetParam());
+            const IbanVerdict right = CheckIbanRegistry(atEnd ? page.atEnd(row.example) : page.atStart(row.example));
             EXPECT_EQ(static_cast<int>(right.fault), static_cast<int>(IbanFault::None)) << row.example;
-            const IbanVerdict wrong = CheckIbanRegistry(atEnd ? page.atEnd(misfit) : page.atStart(misfit), GetParam());
+            const IbanVerdict wrong = CheckIbanRegistry(atEnd ? page.atEnd(misfit) : page.atStart(misfit));
             EXPECT_EQ(static_cast<int>(wrong.fault), static_cast<int>(IbanFault::Class)) << misfit;
         }
     }
 }
 
-std::string RegistryPathName(const testing::TestParamInfo<RegistryPath>& info)
-{
-    static const char* const names[] = {"Fastest", "Avx2", "Avx512", "Sse2", "Portable"};
-    return names[static_cast<int>(info.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryPath, RegistryPathCheck,
-    testing::Values(
-        RegistryPath::Fastest, RegistryPath::Avx512, RegistryPath::Avx2, RegistryPath::Sse2, RegistryPath::Portable),
-    RegistryPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, RegistryPathCheck, testing::ValuesIn(Cpu::Available()),
+    [](const testing::TestParamInfo<Cpu::Path>& info) { return std::string(Cpu::Name(info.param)); });
 
 TEST(RegistryCheck, ItalianCinReasonNamesTheRightLetter)
 {

@@ -1,0 +1,150 @@
+#include "Streams.h"
+
+#include "Interrupt.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FdSource::FdSource(int fd)
+    : m_fd(fd)
+{
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        if (at >= 0 && at <= info.st_size) {
+            m_regular = true;
+            m_expected = static_cast<std::uint64_t>(info.st_size - at);
+        }
+    }
+}
+
+std::size_t FdSource::Read(char* to, std::size_t size, int& error)
+{
+    for (;;) {
+        // Asked before each read too: an input that never ends (/dev/zero,
+        // a line without end) must not keep the run going.
+        if (Interrupt::Pending() != 0) {
+            error = StreamError::Interrupted;
+            return 0;
+        }
+        const ssize_t n = read(m_fd, to, size);
+        if (n > 0) {
+            m_read += static_cast<std::uint64_t>(n);
+            return static_cast<std::size_t>(n);
+        }
+        if (n == 0) {
+            if (m_regular && m_read < m_expected)
+                error = StreamError::Shrunk;
+            return 0;
+        }
+        if (errno != EINTR) {
+            error = errno;
+            return 0;
+        }
+    }
+}
+
+namespace {
+
+long long NowMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// How long a write may wait once a signal asked the run to end.
+constexpr long long GraceMs = 250;
+
+} // namespace
+
+FdSink::FdSink(int fd)
+    : m_fd(fd)
+{
+    struct stat info;
+    if (fstat(fd, &info) == 0) {
+        m_regular = S_ISREG(info.st_mode);
+        m_pipe = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+    }
+}
+
+bool FdSink::WritableSoon()
+{
+    if (m_deadline < 0)
+        m_deadline = NowMs() + GraceMs;
+    pollfd p {m_fd, POLLOUT, 0};
+    const long long left = std::max(0LL, m_deadline - NowMs());
+    return poll(&p, 1, static_cast<int>(left)) == 1 && (p.revents & POLLOUT) != 0;
+}
+
+void FdSink::CutBack(std::size_t written, std::string_view bytes)
+{
+    const off_t end = lseek(m_fd, 0, SEEK_CUR);
+    if (end < 0)
+        return;
+    const std::size_t last = bytes.substr(0, written).rfind('\n');
+    const std::size_t whole = last == std::string_view::npos ? 0 : last + 1;
+    const off_t keep = end - static_cast<off_t>(written - whole);
+    if (keep >= 0 && ftruncate(m_fd, keep) == 0)
+        lseek(m_fd, keep, SEEK_SET);
+}
+
+int FdSink::Write(std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        std::size_t size = bytes.size() - done;
+        if (m_pipe && size > PIPE_BUF) {
+            // The whole lines that fit in PIPE_BUF, or the first line alone
+            // when it is longer.
+            const std::string_view head = bytes.substr(done, PIPE_BUF);
+            const std::size_t last = head.rfind('\n');
+            if (last != std::string_view::npos) {
+                size = last + 1;
+            } else {
+                const std::size_t end = bytes.find('\n', done);
+                size = (end == std::string_view::npos ? bytes.size() : end + 1) - done;
+            }
+        }
+        if (Interrupt::Pending() != 0 && !WritableSoon())
+            return StreamError::Interrupted;
+        const ssize_t n = write(m_fd, bytes.data() + done, size);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue; // the loop asks whether the signal ends the run
+        const int error = n < 0 ? errno : EIO;
+        if (m_regular)
+            CutBack(done, bytes);
+        return error;
+    }
+    return 0;
+}
+
+MemorySource::MemorySource(std::string_view text, std::vector<std::size_t> chunks)
+    : m_text(text)
+    , m_chunks(std::move(chunks))
+{
+    m_chunks.erase(std::remove(m_chunks.begin(), m_chunks.end(), std::size_t {0}), m_chunks.end());
+}
+
+std::size_t MemorySource::Read(char* to, std::size_t size, int&)
+{
+    std::size_t n = std::min(size, m_text.size());
+    if (!m_chunks.empty()) {
+        n = std::min(n, m_chunks[m_next]);
+        m_next = (m_next + 1) % m_chunks.size();
+    }
+    if (n > 0)
+        std::memcpy(to, m_text.data(), n);
+    m_text.remove_prefix(n);
+    return n;
+}

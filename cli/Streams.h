@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where the list checker's bytes come from and where its lines go: file
+// descriptors in the program, memory in tests and in the web page. The
+// reader, the checker and the output know only these two interfaces.
+
+// Errors of our own beside errno values.
+namespace StreamError {
+// A regular file ended before the size it had when reading began.
+inline constexpr int Shrunk = -1;
+// A signal the run stops for arrived (Interrupt): not a failure of the input.
+inline constexpr int Interrupted = -2;
+} // namespace StreamError
+
+class Source {
+public:
+    virtual ~Source() = default;
+    // Reads up to size (> 0) bytes into to and gives how many: 0 at the end
+    // of the input, or on an error, which it puts in error (an errno value
+    // or a StreamError); error is left alone otherwise.
+    virtual std::size_t Read(char* to, std::size_t size, int& error) = 0;
+    // How many bytes the input holds from where it stands, when that is
+    // known before reading (a regular file); 0 otherwise.
+    virtual std::uint64_t Size() const { return 0; }
+};
+
+class Sink {
+public:
+    virtual ~Sink() = default;
+    // Writes all of bytes, which start and end at a line end: 0 when done,
+    // else the errno value or StreamError that stopped it. After an error,
+    // what reached the destination ends with a whole line wherever the
+    // destination lets it be cut back (a regular file) or takes writes that
+    // cannot be split (a pipe, for lines of up to PIPE_BUF bytes).
+    virtual int Write(std::string_view bytes) = 0;
+};
+
+// A file descriptor, from where it stands. A regular file that gives less
+// than its size had when the source was made was cut short while read:
+// StreamError::Shrunk. A read is not retried once a signal the run stops for
+// has arrived (StreamError::Interrupted).
+class FdSource : public Source {
+public:
+    explicit FdSource(int fd);
+    std::size_t Read(char* to, std::size_t size, int& error) override;
+    std::uint64_t Size() const override { return m_regular ? m_expected : 0; }
+
+private:
+    int m_fd;
+    bool m_regular = false;
+    std::uint64_t m_expected = 0;
+    std::uint64_t m_read = 0;
+};
+
+// A file descriptor. A regular file is cut back to its last whole line when a
+// write fails (a full disk). A pipe or socket gets its lines in writes of at
+// most PIPE_BUF bytes that end at a line end, which the kernel never splits.
+// Once a signal the run stops for has arrived, a write that would wait more
+// than a quarter of a second (a reader that has stalled) is not made:
+// StreamError::Interrupted.
+class FdSink : public Sink {
+public:
+    explicit FdSink(int fd);
+    int Write(std::string_view bytes) override;
+
+private:
+    bool WritableSoon();
+    void CutBack(std::size_t written, std::string_view bytes);
+
+    int m_fd;
+    bool m_regular = false;
+    bool m_pipe = false;
+    long long m_deadline = -1; // in milliseconds of CLOCK_MONOTONIC, once a signal is pending
+};
+
+// Text handed out in pieces: the sizes of chunks in turn, over and over (the
+// whole text at once when chunks is empty), as a pipe hands out what was
+// written into it.
+class MemorySource : public Source {
+public:
+    explicit MemorySource(std::string_view text, std::vector<std::size_t> chunks = {});
+    std::size_t Read(char* to, std::size_t size, int& error) override;
+
+private:
+    std::string_view m_text;
+    std::vector<std::size_t> m_chunks;
+    std::size_t m_next = 0;
+};
+
+// Lines kept in memory.
+class MemorySink : public Sink {
+public:
+    int Write(std::string_view bytes) override
+    {
+        text.append(bytes);
+        return 0;
+    }
+    std::string text;
+};
