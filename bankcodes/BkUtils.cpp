@@ -1,9 +1,15 @@
 #include "BkUtils.h"
 
 #include "CodeIndex.h"
+#include "Cpu.h"
 #include "Mod97.h"
 
 #include <cstdint>
+
+#if defined(__x86_64__) && !defined(RARERADA_NO_SIMD)
+#define RARERADA_AVX2_BUILT 1
+#include <immintrin.h>
+#endif
 
 namespace BkUtils {
 namespace {
@@ -45,7 +51,7 @@ constexpr std::size_t Byte(char c)
     return static_cast<unsigned char>(c);
 }
 
-int PairSum(const char* p, std::size_t n, const Weights& w)
+constexpr int PairSum(const char* p, std::size_t n, const Weights& w)
 {
     int sum = 0;
     for (std::size_t i = 0; i < n; i += 2)
@@ -55,18 +61,139 @@ int PairSum(const char* p, std::size_t n, const Weights& w)
 
 constexpr std::size_t CodesLength = BbanLength - 1 - AccountLength;
 
-// The weighted sum of a body (ABI, CAB, account: 22 characters from body),
-// or a negative number when a character is not allowed where it stands.
-int BodySum(const char* body)
+#ifdef RARERADA_AVX2_BUILT
+
+// The body's sum in one 256-bit vector: its first sixteen characters
+// (positions 2-17 of the BBAN) in the low half, a load of its last sixteen
+// (8-23) in the high half, of which the last six count. Twice as fast as
+// PortableBodySum on bench_bkutils' CheckBBAN mix (4.6 against 9.3 ns).
+struct alignas(32) BodyConstants {
+    alignas(32) std::int8_t table[32]; // all ones where CinOddTable weighs the character
+    alignas(32) std::int8_t capitals[32]; // where the account allows a capital
+    alignas(32) std::int8_t counted[32]; // where a character of the body is
+    alignas(32) std::int8_t low[32]; // CinOddTable[0-15], in each half
+    alignas(32) std::int8_t high[32]; // CinOddTable[16-25], in each half
+};
+
+constexpr BodyConstants MakeBodyConstants()
+{
+    BodyConstants k {};
+    for (int i = 0; i < 32; ++i) {
+        const int half = i / 16, lane = i % 16;
+        const int position = (half == 0 ? 2 : 8) + lane; // in the BBAN, from 1
+        const bool counted = half == 0 || lane >= 10;
+        k.table[i] = static_cast<std::int8_t>(counted && position % 2 == 0 ? -1 : 0);
+        k.capitals[i] = static_cast<std::int8_t>(counted && position >= 12 ? -1 : 0);
+        k.counted[i] = static_cast<std::int8_t>(counted ? -1 : 0);
+        k.low[i] = static_cast<std::int8_t>(CinOddTable[static_cast<std::size_t>(lane)]);
+        k.high[i] = static_cast<std::int8_t>(lane + 16 < 26 ? CinOddTable[static_cast<std::size_t>(lane + 16)] : 0);
+    }
+    return k;
+}
+
+alignas(64) constexpr BodyConstants BodyBytes = MakeBodyConstants();
+
+__attribute__((target("avx2"))) inline __m256i Constant(const std::int8_t* p)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) int Avx2BodySum(const char* body)
+{
+    const BodyConstants& k = BodyBytes;
+    const __m256i x
+        = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(body))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(body + 6)), 1);
+    // Unsigned, past "0" and past "A": the smaller is the value for both a
+    // digit (a byte below "A" wraps around to the top) and a capital.
+    const __m256i fromZero = _mm256_sub_epi8(x, _mm256_set1_epi8('0'));
+    const __m256i fromA = _mm256_sub_epi8(x, _mm256_set1_epi8('A'));
+    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(fromZero, _mm256_set1_epi8(9)), fromZero);
+    const __m256i capital = _mm256_cmpeq_epi8(_mm256_min_epu8(fromA, _mm256_set1_epi8(25)), fromA);
+    const __m256i value = _mm256_min_epu8(fromZero, fromA);
+    const __m256i allowed = _mm256_or_si256(digit, _mm256_and_si256(capital, Constant(k.capitals)));
+    const __m256i bad = _mm256_andnot_si256(allowed, Constant(k.counted));
+    // pshufb gives 0 for an index with its top bit set: values 0-15 index
+    // the first table (and past it, pushed to the top), 16-25 the second.
+    const __m256i looked
+        = _mm256_or_si256(_mm256_shuffle_epi8(Constant(k.low), _mm256_adds_epu8(value, _mm256_set1_epi8(0x70))),
+            _mm256_shuffle_epi8(Constant(k.high), _mm256_sub_epi8(value, _mm256_set1_epi8(16))));
+    const __m256i table = Constant(k.table);
+    const __m256i weight = _mm256_and_si256(
+        _mm256_or_si256(_mm256_and_si256(table, looked), _mm256_andnot_si256(table, value)), Constant(k.counted));
+    const __m256i sums = _mm256_sad_epu8(weight, _mm256_setzero_si256());
+    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    const int sum = _mm_cvtsi128_si32(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half)));
+    return _mm256_testz_si256(bad, bad) ? sum : -1;
+}
+
+#endif
+
+int PortableBodySum(const char* body)
 {
     return PairSum(body, CodesLength, CodeWeights) + PairSum(body + CodesLength, AccountLength, AccountWeights);
 }
 
-// The CIN letter of a body's sum; '\0' for a refused one. A body's sum is
+// The weighted sum of a body (ABI, CAB, account: 22 characters from body),
+// or a negative number when a character is not allowed where it stands, by
+// the path Cpu::Active() names; inline, so that a check makes one call.
+[[gnu::always_inline]] inline int BodySum(const char* body)
+{
+#ifdef RARERADA_AVX2_BUILT
+    if (Cpu::Active() == Cpu::Path::Avx2)
+        return Avx2BodySum(body);
+#endif
+    return PortableBodySum(body);
+}
+
+// What ABI and CAB given as numbers add to the same sum, looked up by each
+// code's first three digits and by its last two: two look-ups and one
+// division a code, instead of five digits written out one division after
+// the other. Built from CodeWeights, by PairSum over the codes written out.
+struct CodeSums {
+    std::array<std::int16_t, 1000> abiHigh {}, cabHigh {};
+    std::array<std::int16_t, 100> abiLow {}, cabLow {};
+};
+
+constexpr CodeSums MakeCodeSums()
+{
+    // What count digits of value add at positions from on of the body, as
+    // PairSum weighs them (even positions by the table, odd ones by value).
+    const auto part = [](int value, std::size_t from, std::size_t count) {
+        int sum = 0;
+        for (std::size_t i = from + count; i-- > from; value /= 10) {
+            const std::size_t digit = Byte(static_cast<char>('0' + value % 10));
+            sum += i % 2 == 0 ? CodeWeights.even[digit] : CodeWeights.odd[digit];
+        }
+        return static_cast<std::int16_t>(sum);
+    };
+    CodeSums t;
+    for (int h = 0; h < 1000; ++h) {
+        t.abiHigh[static_cast<std::size_t>(h)] = part(h, 0, 3);
+        t.cabHigh[static_cast<std::size_t>(h)] = part(h, 5, 3);
+    }
+    for (int l = 0; l < 100; ++l) {
+        t.abiLow[static_cast<std::size_t>(l)] = part(l, 3, 2);
+        t.cabLow[static_cast<std::size_t>(l)] = part(l, 8, 2);
+    }
+    return t;
+}
+
+constexpr CodeSums Codes = MakeCodeSums();
+
+// The CIN letter of each weighted sum of a body, shifted by one so that a
+// refused body (any negative sum, taken as -1) gives '\0'. A body's sum is
 // at most 22 * 25.
+constexpr std::array<char, 2 + 22 * 25> CinLetters = [] {
+    std::array<char, 2 + 22 * 25> t {};
+    for (std::size_t i = 1; i < t.size(); ++i)
+        t[i] = static_cast<char>('A' + (i - 1) % 26);
+    return t;
+}();
+
 char Letter(int sum)
 {
-    return sum < 0 ? '\0' : static_cast<char>('A' + sum % 26);
+    return CinLetters[static_cast<std::size_t>((sum < 0 ? -1 : sum) + 1)];
 }
 
 // IbanLengthTable's length for each country code, 0 for a code it lacks (no
@@ -107,14 +234,34 @@ constexpr auto IbanLengthByCode = CodeIndex::Build<std::uint8_t>(
     return check < 2 || check > 98 ? WindowIbanFault::CheckDigitRange : WindowIbanFault::CheckDigits;
 }
 
-} // namespace
-
-bool IbanInLengthTable(std::string_view iban) noexcept
+inline bool InLengthTable(std::string_view iban)
 {
     if (iban.size() < 4)
         return false; // no row has a length below 4
     const std::size_t slot = CodeIndex::FoldedSlot(iban[0], iban[1]);
     return slot < CodeIndex::Slots && IbanLengthByCode[slot] == iban.size();
+}
+
+// CheckIBAN's verdict. 00, 01 and 99 are never issued: they are the
+// aliases of 97, 98 and 02 and would let a mistyped check digit through.
+// Computed whatever the two characters are, since the letters and digits
+// are tested with the remainder, in one pass; what they give for other
+// bytes does not count. The remainder runs over the whole text from
+// position 5, then the first four characters, so nothing past position 103
+// escapes it.
+inline bool Passes(std::string_view iban)
+{
+    if (iban.size() < 4)
+        return false;
+    const unsigned check = static_cast<unsigned>(iban[2] - '0') * 10u + static_cast<unsigned>(iban[3] - '0');
+    return (check - 2u <= 96u) & Mod97::IbanIsOne(iban);
+}
+
+} // namespace
+
+bool IbanInLengthTable(std::string_view iban) noexcept
+{
+    return InLengthTable(iban);
 }
 
 char CinLetter(std::string_view body) noexcept
@@ -131,14 +278,10 @@ std::string ComputeCIN(int abi, int cab, const std::string& account)
     // bounded on its own.
     if (abi < 0 || abi > MaxBankCode || cab < 0 || cab > MaxBankCode || account.size() != AccountLength)
         return {};
-    // The body as CinLetter reads it: the codes with their leading zeros.
-    char body[BbanLength - 1];
-    for (std::size_t i = 5; i-- > 0; abi /= 10, cab /= 10) {
-        body[i] = static_cast<char>('0' + abi % 10);
-        body[5 + i] = static_cast<char>('0' + cab % 10);
-    }
-    account.copy(body + CodesLength, AccountLength);
-    const char letter = Letter(BodySum(body));
+    const auto a = static_cast<unsigned>(abi), c = static_cast<unsigned>(cab);
+    const int codesSum
+        = Codes.abiHigh[a / 100] + Codes.abiLow[a % 100] + Codes.cabHigh[c / 100] + Codes.cabLow[c % 100];
+    const char letter = Letter(codesSum + PairSum(account.data(), AccountLength, AccountWeights));
     return letter == '\0' ? std::string() : std::string(1, letter);
 }
 
@@ -146,34 +289,28 @@ bool CheckBBAN(const std::string& bban)
 {
     if (bban.size() != BbanLength)
         return false;
-    return IsCapital(bban[0]) && CinLetter(std::string_view(bban).substr(1)) == bban[0];
+    // One branch: a mix of lists would mispredict a second one.
+    const bool capital = IsCapital(bban[0]);
+    const bool called = Letter(BodySum(bban.data() + 1)) == bban[0];
+    return capital & called;
 }
 
 WindowIbanVerdict JudgeWindowIban(std::string_view iban) noexcept
 {
     WindowIbanVerdict v;
-    v.warned = !IbanInLengthTable(iban);
-    // 00, 01 and 99 are never issued: they are the aliases of 97, 98 and 02
-    // and would let a mistyped check digit through. Computed whatever the
-    // two characters are, since the letters and digits are tested with the
-    // remainder, in one pass; what they give for other bytes does not count.
-    // The remainder runs over the whole text from position 5, then the first
-    // four characters, so nothing past position 103 escapes it.
-    const std::size_t n = iban.size();
-    const bool correct = n >= 4
-        && (static_cast<unsigned>(iban[2] - '0') * 10u + static_cast<unsigned>(iban[3] - '0') - 2u <= 96u)
-        && Mod97::IbanIsOne(iban);
-    if (!correct)
+    v.warned = !InLengthTable(iban);
+    if (!Passes(iban))
         v.fault = RefusedFor(iban, v.position);
     return v;
 }
 
 bool CheckIBAN(const std::string& iban, const std::function<void(const std::string&)>& warn)
 {
-    const WindowIbanVerdict v = JudgeWindowIban(iban);
-    if (v.warned && warn)
+    // warn is tested first: it is there or not for a whole list, while the
+    // table's answer varies from one text to the next.
+    if (warn && !InLengthTable(iban))
         Warn(warn);
-    return v.Correct();
+    return Passes(iban);
 }
 
 std::string ItalianIban(int abi, int cab, const std::string& account)

@@ -37,7 +37,9 @@ Path Probe() noexcept;
 inline Path Active() noexcept
 {
     const unsigned char p = Detail::active.load(std::memory_order_relaxed);
-    return p != Detail::Unprobed ? static_cast<Path>(p) : Detail::Probe();
+    if (p <= static_cast<unsigned char>(Path::Avx2)) [[likely]]
+        return static_cast<Path>(p);
+    return Detail::Probe();
 }
 
 // Makes every later check take path, which must run here (false, and

@@ -66,6 +66,77 @@ for signal in INT TERM INT TERM; do
 done
 rm -f "$work/long-list.txt"
 
+# Signals where the run cannot go on by itself: an input that never ends
+# (/dev/zero, one line without end), and a reader that has stopped reading
+# (the output pipe full). Either way the run ends soon after the signal, with
+# the signal's status, and what the reader gets is whole lines.
+# seconds_since START: elapsed seconds, with a decimal point.
+seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'; }
+# timeout passes the signal on, and ends a run that ignores it.
+env --default-signal=INT timeout -s KILL 10 "$check" iban </dev/zero >"$work/zero.out" 2>/dev/null &
+checker=$!
+sleep 0.5
+start=$EPOCHREALTIME
+kill -INT "$checker"
+status=0
+wait "$checker" || status=$?
+took=$(seconds_since "$start")
+[ "$status" = 130 ] || fail "SIGINT on /dev/zero: status $status, not 130"
+awk -v t="$took" 'BEGIN { exit !(t < 2) }' || fail "SIGINT on /dev/zero took $took s"
+echo "SIGINT on an endless line: status $status after $took s"
+
+mkfifo "$work/stalled"
+# The reader waits 4 s before it reads: the checker fills the pipe and waits.
+{ sleep 4; cat; } <"$work/stalled" >"$work/stalled.out" &
+reader=$!
+env --default-signal=INT timeout -s KILL 10 "$check" iban "$work/big.txt" >"$work/stalled" 2>/dev/null &
+checker=$!
+sleep 1
+start=$EPOCHREALTIME
+kill -INT "$checker"
+status=0
+wait "$checker" || status=$?
+took=$(seconds_since "$start")
+wait "$reader"
+[ "$status" = 130 ] || fail "SIGINT with a stalled reader: status $status, not 130"
+awk -v t="$took" 'BEGIN { exit !(t < 2) }' || fail "SIGINT with a stalled reader took $took s"
+[ -s "$work/stalled.out" ] || fail "the stalled reader got nothing"
+[ -z "$(tail -c1 "$work/stalled.out")" ] || fail "the stalled reader got half a line"
+echo "SIGINT with a stalled reader: status $status after $took s, $(wc -l <"$work/stalled.out") whole lines"
+
+# A full disk, as a file size limit gives it: the write that reaches the
+# limit is cut short, and the next one fails. The results file is cut back
+# to its last whole line; the run ends with status 2 and says why.
+status=0
+(
+    ulimit -f 200 # blocks of 1,024 bytes
+    trap '' XFSZ
+    exec "$check" iban "$work/big.txt" >"$work/full.out" 2>"$work/full.err"
+) || status=$?
+[ "$status" = 2 ] || fail "full disk: status $status, not 2: $(cat "$work/full.err")"
+grep -q "impossibile scrivere il risultato: file troppo grande" "$work/full.err" || fail "full disk: $(cat "$work/full.err")"
+[ -s "$work/full.out" ] && [ -z "$(tail -c1 "$work/full.out")" ] || fail "full disk: the file ends in the middle of a line"
+echo "full disk: status $status, $(wc -c <"$work/full.out") bytes of whole lines kept"
+
+# A record of exactly 64 KiB, and one byte more, from a file and through a
+# pipe (which hands it over 64 KiB at a time): the same verdicts.
+for n in 65536 65537; do
+    { head -c "$n" /dev/zero | tr '\0' '7'; printf '\nIT60X0542811101000000123456\n'; } >"$work/edge.txt"
+    "$check" iban "$work/edge.txt" 2>/dev/null | cut -f1,3,4 >"$work/edge.file" || true
+    cat "$work/edge.txt" | "$check" iban 2>/dev/null | cut -f1,3,4 >"$work/edge.pipe" || true
+    cmp -s "$work/edge.file" "$work/edge.pipe" || fail "a record of $n bytes: $(head -c 200 "$work/edge.pipe")"
+done
+grep -q "riga troppo lunga" "$work/edge.pipe" || fail "a record of 65537 bytes is not cut"
+echo "records of 64 KiB and one byte more: alike from a file and a pipe"
+
+# The beginning shown for a cut line ends before a character, never inside
+# one: "è" is two bytes in UTF-8, the first of them at byte 40.
+{ printf 'IT60X0542811101000000123456'; for _ in $(seq 40000); do printf 'è'; done; printf '\n'; } >"$work/accents.txt"
+"$check" iban "$work/accents.txt" >"$work/accents.out" 2>/dev/null || true
+iconv -f UTF-8 -t UTF-8 "$work/accents.out" >/dev/null || fail "the cut line's beginning is not UTF-8: $(cut -c1-80 "$work/accents.out")"
+grep -q "riga troppo lunga" "$work/accents.out" || fail "the line with accents: $(cut -c1-80 "$work/accents.out")"
+echo "the beginning of a cut line ends at a character"
+
 # One line of 200 MB, against a list of two short lines: the same peak memory.
 peak() { { /usr/bin/time -v "$check" iban "$1" 2>&1 >/dev/null || true; } | sed -n 's/^\tMaximum resident set size (kbytes): //p'; }
 { head -c 200000000 /dev/zero | tr '\0' '7'; printf '\nIT60X0542811101000000123456\n'; } >"$work/long.txt"

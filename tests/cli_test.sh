@@ -31,6 +31,7 @@ done <<'EOF'
 iban.expected        1 iban --come-finestra iban.txt
 registry.expected    1 iban registry.txt
 stampa.expected      1 stampa registry.txt
+stampa-utf8.expected 1 stampa stampa-utf8.txt
 bic.expected         1 bic bic.txt
 bban.expected        1 bban bban.txt
 cin.expected         1 cin --iban cin.txt

@@ -283,6 +283,11 @@ struct WindowFaultCase {
     std::size_t position;
 };
 
+void PrintTo(const WindowFaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WindowFault : public testing::TestWithParam<WindowFaultCase> { };
 
 TEST_P(WindowFault, NamesTheFirstRuleBroken)
@@ -310,6 +315,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowFault,
         WindowFaultCase {"CheckDigits99", "IT99X0542811101000000123456", Fault::CheckDigitRange, 0},
         WindowFaultCase {"CheckDigitsWrong", "IT61X0542811101000000123456", Fault::CheckDigits, 0}),
     [](const testing::TestParamInfo<WindowFaultCase>& info) { return std::string(info.param.name); });
+
+namespace BkUtils::Cpu {
+// A path's name in the test list, not its byte.
+void PrintTo(Path path, std::ostream* os)
+{
+    *os << Name(path);
+}
+} // namespace BkUtils::Cpu
 
 // Every path this build and processor run (Cpu::Available), forced in turn
 // for the test and set back after it.
@@ -431,8 +444,11 @@ TEST(Cpu, ChecksTakeTheFastestPathThatRunsHere)
 
 // The CIN letter of bodies of digits and capitals, each with one character
 // replaced in turn by a byte that is allowed there or not (lower case, "@",
-// "[", ":", "/", bytes from 128 up, NUL), against the textbook's.
-TEST(CinLetter, IsTheTextbookLetterOrNothing)
+// "[", ":", "/", bytes from 128 up, NUL), against the textbook's, by every
+// path; and CheckBBAN, which sums the same way, on the BBAN of each.
+using CinPath = EveryPath;
+
+TEST_P(CinPath, IsTheTextbookLetterOrNothing)
 {
     // The textbook letter, '\0' when a character is not a digit, or (from
     // BBAN position 12) a capital.
@@ -462,6 +478,8 @@ TEST(CinLetter, IsTheTextbookLetterOrNothing)
             const char expected = textbook(b);
             refused += expected == '\0';
             ASSERT_EQ(BkUtils::CinLetter(b), expected) << testing::PrintToString(b);
+            const char cin = expected == '\0' ? 'A' : expected;
+            ASSERT_EQ(CheckBBAN(cin + b), expected != '\0') << testing::PrintToString(b);
             ++checked;
         }
     }
@@ -469,6 +487,8 @@ TEST(CinLetter, IsTheTextbookLetterOrNothing)
     EXPECT_GT(refused, checked / 5);
     EXPECT_GT(checked - refused, checked / 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, CinPath, testing::ValuesIn(BkUtils::Cpu::Available()), PathName);
 
 TEST(ItalianIban, ComposesTheExampleAndNothingForBadCoordinates)
 {

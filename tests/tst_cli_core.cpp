@@ -100,6 +100,11 @@ struct ReaderCase {
     std::vector<Got> expected;
 };
 
+void PrintTo(const ReaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Reader : public testing::TestWithParam<ReaderCase> { };
 
 // From a file, and through every split of the bytes into two reads: a line
@@ -374,6 +379,11 @@ struct HeaderCase {
     bool header;
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Header : public testing::TestWithParam<HeaderCase> { };
 
 TEST_P(Header, IsToldFromACode)
@@ -409,6 +419,11 @@ struct ReasonCase {
     bool asWindow;
     std::string note;
 };
+
+void PrintTo(const ReasonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Reason : public testing::TestWithParam<ReasonCase> { };
 

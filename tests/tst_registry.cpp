@@ -65,6 +65,14 @@ std::string WithCheckDigits(const std::string& iban)
 
 } // namespace
 
+namespace BkUtils {
+// A country's code in the test list, not its bytes.
+void PrintTo(const IbanCountry& row, std::ostream* os)
+{
+    *os << row.code;
+}
+} // namespace BkUtils
+
 class RegistryExample : public testing::TestWithParam<IbanCountry> { };
 
 TEST_P(RegistryExample, IsCorrectWithItsCountry)
@@ -122,6 +130,11 @@ struct Mutation {
     CharClass expected; // Class only
 };
 
+void PrintTo(const Mutation& m, std::ostream* os)
+{
+    *os << m.name;
+}
+
 class RegistryMutation : public testing::TestWithParam<Mutation> { };
 
 TEST_P(RegistryMutation, IsRefusedForItsOwnReason)
@@ -161,6 +174,14 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachKind, RegistryMutation, testing::Values(
     Mutation{"BelgianNationalWrong", "BE41539007547035", IbanFault::NationalDigits, 0, {}}
 ), [](const testing::TestParamInfo<Mutation>& info) { return std::string(info.param.name); });
 // clang-format on
+
+namespace BkUtils::Cpu {
+// A path's name in the test list, not its byte.
+void PrintTo(Path path, std::ostream* os)
+{
+    *os << Name(path);
+}
+} // namespace BkUtils::Cpu
 
 // By every path this build and processor run (Cpu::Available), forced in
 // turn for the test and set back after it.
