@@ -209,13 +209,20 @@ constexpr auto IbanLengthByCode = CodeIndex::Build<std::uint8_t>(
     warn(std::string(IbanWarning));
 }
 
+// Digits and letters of either case, the characters CheckIBAN allows.
+constexpr std::array<bool, 256> Alphanumeric = [] {
+    std::array<bool, 256> t {};
+    for (int b = 0; b < 256; ++b)
+        t[static_cast<std::size_t>(b)] = IsDigit(static_cast<char>(b)) || IsCapital(Upper(static_cast<char>(b)));
+    return t;
+}();
+
 // The rule a refused text breaks, for JudgeWindowIban: the same tests in
-// their order, one at a time. Apart and cold: the verdict's common case
-// needs none of it.
-[[gnu::noinline, gnu::cold]] WindowIbanFault RefusedFor(std::string_view iban, std::size_t& position)
+// their order, one at a time. Apart: the verdict's common case needs none
+// of it.
+[[gnu::noinline]] WindowIbanFault RefusedFor(std::string_view iban, std::size_t& position)
 {
     const auto letter = [](char c) { return IsCapital(Upper(c)); };
-    const auto alphanumeric = [&](char c) { return IsDigit(c) || letter(c); };
     if (iban.empty())
         return WindowIbanFault::Empty;
     if (iban.size() < 4)
@@ -224,11 +231,12 @@ constexpr auto IbanLengthByCode = CodeIndex::Build<std::uint8_t>(
         return WindowIbanFault::NotACountry;
     if (!IsDigit(iban[2]) || !IsDigit(iban[3]))
         return WindowIbanFault::NotDigits;
-    for (std::size_t i = 4; i < iban.size(); ++i) {
-        if (!alphanumeric(iban[i])) {
-            position = i + 1;
-            return iban[i] == ' ' ? WindowIbanFault::Space : WindowIbanFault::Character;
-        }
+    std::size_t i = 4;
+    while (i < iban.size() && Alphanumeric[Byte(iban[i])])
+        ++i;
+    if (i < iban.size()) {
+        position = i + 1;
+        return iban[i] == ' ' ? WindowIbanFault::Space : WindowIbanFault::Character;
     }
     const int check = (iban[2] - '0') * 10 + (iban[3] - '0');
     return check < 2 || check > 98 ? WindowIbanFault::CheckDigitRange : WindowIbanFault::CheckDigits;

@@ -168,39 +168,46 @@ inline __m128i Lower(__m128i x)
     return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
 }
 
-// Texts of 16 to 32 bytes, the length of almost every IBAN, sixteen bytes at
-// a time: two loads that stay within the text (the second ending at its last
-// byte, overlapping the first), upper-cased into e. False when the text holds
-// a blank, which the byte loop then leaves out.
-bool CleanWithoutBlanks(std::string_view text, char* e)
+// Texts of 16 to 32 bytes, the length of almost every IBAN, as two loads
+// that stay within the text: its first sixteen bytes and its last sixteen,
+// which overlap for a text shorter than 32 and then agree on what they share.
+struct Window {
+    __m128i head, tail;
+};
+
+inline Window Load(const char* text, std::size_t n)
+{
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16))};
+}
+
+// How a text of 16 to 32 bytes was cleaned up.
+enum class Cleaned {
+    InPlace, // nothing to do: the text is its own electronic format
+    Copied, // no blank: upper-cased into the buffer, with the text's length
+    Blanks, // left to the byte loop, which leaves the blanks out
+};
+
+Cleaned CleanUp(std::string_view text, char* e)
 {
     const std::size_t n = text.size();
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
-    if (_mm_movemask_epi8(_mm_or_si128(Blanks(head), Blanks(tail))))
-        return false;
-    const auto upper = [](__m128i x) { return _mm_sub_epi8(x, _mm_and_si128(Lower(x), _mm_set1_epi8(32))); };
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(e), upper(head));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(e + n - 16), upper(tail));
-    return true;
+    const Window w = Load(text.data(), n);
+    if (_mm_movemask_epi8(_mm_or_si128(Blanks(w.head), Blanks(w.tail))))
+        return Cleaned::Blanks;
+    const __m128i lowerHead = Lower(w.head), lowerTail = Lower(w.tail);
+    if (_mm_movemask_epi8(_mm_or_si128(lowerHead, lowerTail)) == 0)
+        return Cleaned::InPlace;
+    const auto upper
+        = [](__m128i x, __m128i lower) { return _mm_sub_epi8(x, _mm_and_si128(lower, _mm_set1_epi8(32))); };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e), upper(w.head, lowerHead));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e + n - 16), upper(w.tail, lowerTail));
+    return Cleaned::Copied;
 }
 
-// Whether a text of 16 to 32 bytes is its own electronic format (no blank,
-// no lower case): it is then judged where it stands, without a copy, whose
-// stores the next loads would wait for.
-bool AlreadyElectronic(std::string_view text)
+// The class test of sixteen bytes x, against the masks from at: a bit for
+// each byte whose class they do not allow.
+inline unsigned ChunkMisfits(__m128i x, std::size_t at, const Masks& masks)
 {
-    const auto changes = [](__m128i x) { return _mm_or_si128(Blanks(x), Lower(x)); };
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + text.size() - 16));
-    return _mm_movemask_epi8(_mm_or_si128(changes(head), changes(tail))) == 0;
-}
-
-// The class test of sixteen bytes of e from at, against the masks there: a
-// bit for each byte whose class they do not allow.
-inline unsigned ChunkMisfits(const char* e, std::size_t at, const Masks& masks)
-{
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + at));
     const auto between = [&](char low, char high) {
         return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
             _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
@@ -211,20 +218,12 @@ inline unsigned ChunkMisfits(const char* e, std::size_t at, const Masks& masks)
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(kind, allowed), _mm_setzero_si128())));
 }
 
-// The misfits of an electronic text of 16 to 32 bytes where it stands, by
-// two loads within it: the first sixteen and the last sixteen, which overlap
-// for a text shorter than 32 and then agree on what they share.
-unsigned MisfitsInPlace(const char* e, std::size_t n, const Masks& masks)
-{
-    return ChunkMisfits(e, 0, masks) | (ChunkMisfits(e, n - 16, masks) << (n - 16));
-}
-
-// The positions (bit i for position i + 1) of the first 32 bytes of e,
-// which holds n of them, whose class the masks do not allow.
+// Nonzero when a position of the electronic text e (16 to 32 bytes) breaks
+// its class.
 unsigned Misfits(const char* e, std::size_t n, const Masks& masks)
 {
-    const unsigned all = ChunkMisfits(e, 0, masks) | (ChunkMisfits(e, 16, masks) << 16);
-    return n >= 32 ? all : all & ((1u << n) - 1);
+    const Window w = Load(e, n);
+    return ChunkMisfits(w.head, 0, masks) | ChunkMisfits(w.tail, n - 16, masks);
 }
 
 #endif
@@ -291,28 +290,19 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
     IbanVerdict v;
     // The electronic format is the text itself when it needs no clean-up
     // (almost always), or goes into a buffer of the longest IBAN; past that,
-    // characters are only counted, since no country can take them. The
-    // buffer is zeroed for the vector class test, which reads 32 bytes of it.
-    char buffer[MaxIbanLength + 1];
+    // characters are only counted, since no country can take them.
+    char buffer[MaxIbanLength];
     const char* e = buffer;
     std::size_t n = 0;
-    bool inPlace = false;
 #ifdef RARERADA_SSE2
-    const bool vectorLength = text.size() >= 16 && text.size() <= 32;
-    inPlace = vectorLength && AlreadyElectronic(text);
-#endif
-    if (inPlace) {
+    const Cleaned cleaned = text.size() - 16 <= 32 - 16 ? CleanUp(text, buffer) : Cleaned::Blanks;
+    if (cleaned == Cleaned::InPlace)
         e = text.data();
+    if (cleaned != Cleaned::Blanks)
         n = text.size();
-    } else {
-        std::memset(buffer, 0, sizeof buffer);
-#ifdef RARERADA_SSE2
-        if (vectorLength && CleanWithoutBlanks(text, buffer))
-            n = text.size();
-        else
+    else
 #endif
-            n = Electronic(text, buffer, MaxIbanLength);
-    }
+        n = Electronic(text, buffer, MaxIbanLength);
     v.length = n;
     if (n == 0) {
         v.fault = IbanFault::Empty;
@@ -333,9 +323,7 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
     const Masks& masks = MasksOf(*country);
     unsigned misfits = 0;
 #ifdef RARERADA_SSE2
-    if (inPlace)
-        misfits = MisfitsInPlace(e, n, masks);
-    else if (n <= 32)
+    if (n - 16 <= 32 - 16)
         misfits = Misfits(e, n, masks);
     else
 #endif

@@ -66,7 +66,7 @@ public:
     // Writes the text at to, which has Room bytes of room: what lies after
     // the text is left for the caller to write over. Gives the byte after
     // the text.
-    char* Write(char* to) const
+    [[gnu::always_inline]] char* Write(char* to) const
     {
         if (m_value >= Wide) [[unlikely]]
             return std::to_chars(to, to + Room, m_value).ptr;

@@ -3,6 +3,7 @@
 // most once, with its fixed text, exactly when the country and length are not
 // in the table, and the same two answers apart; nothing read past the text.
 #include "BkUtils.h"
+#include "Cpu.h"
 #include "Require.h"
 #include "Textbook.h"
 
@@ -72,6 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const char c = iban[verdict.position - 1];
         Require(verdict.position > 4 && !((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')),
             "the position holds a character that is neither digit nor letter", iban);
+    }
+
+    for (const BkUtils::Cpu::Path path : BkUtils::Cpu::Available()) {
+        BkUtils::Cpu::Force(path);
+        const BkUtils::WindowIbanVerdict other = BkUtils::JudgeWindowIban(iban);
+        BkUtils::Cpu::Reset();
+        Require(other.fault == verdict.fault && other.position == verdict.position, "every path judges alike", iban);
     }
 
     const Outcome lower = Judge(Lower(iban));

@@ -1,8 +1,9 @@
 // CheckIbanRegistry on any bytes: the verdict of the slow, obvious
 // implementation; what passes passes the window's CheckIBAN too once in the
 // electronic format; the electronic format is idempotent and the print format
-// goes back to it; nothing read past the text.
+// goes back to it; nothing read past the text; every path alike.
 #include "BkUtils.h"
+#include "Cpu.h"
 #include "IbanRegistry.h"
 #include "RegistryTextbook.h"
 #include "Require.h"
@@ -26,5 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string padded = text + "IT60X0542811101000000123456";
     padded.resize(text.size());
     Require(BkUtils::CheckIbanRegistry(padded).fault == v.fault, "bytes after the text change nothing", text);
+
+    // Every path that runs here judges alike.
+    for (const BkUtils::Cpu::Path path : BkUtils::Cpu::Available()) {
+        BkUtils::Cpu::Force(path);
+        const bool same = BkUtils::CheckIbanRegistry(text).fault == v.fault;
+        BkUtils::Cpu::Reset();
+        Require(same, "every path judges alike", text);
+    }
     return 0;
 }

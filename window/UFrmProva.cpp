@@ -17,8 +17,11 @@ constexpr int ShowNormal = 1;
 const QString Correct = QStringLiteral("Corretto!!!");
 const QString Wrong = QStringLiteral("Errore!!!");
 
-constexpr int AccountLength = 12;
-constexpr int BbanLength = 23;
+// The characters still to type, as the labels count them down.
+long long Left(std::size_t length, const QString& text)
+{
+    return static_cast<long long>(length) - static_cast<long long>(Platform::ToAnsi(text).size());
+}
 
 const QString CodeMask = QStringLiteral("00000;1;_");
 
@@ -149,12 +152,10 @@ void TForm1::Label8Click(QObject*)
 
 void TForm1::E3Change(QObject*)
 {
-    const auto left = AccountLength - static_cast<long long>(ToAnsi(E3->Text()).size());
-    Label3->SetCaption(QStringLiteral("c/c %1 car.").arg(left));
+    Label3->SetCaption(QStringLiteral("c/c %1 car.").arg(Left(BkUtils::AccountLength, E3->Text())));
 }
 
 void TForm1::Edit1Change(QObject*)
 {
-    const auto left = BbanLength - static_cast<long long>(ToAnsi(Edit1->Text()).size());
-    Label5->SetCaption(QStringLiteral("CIN 1 ABI 5 CAB 5 C/C 12 = %1").arg(left));
+    Label5->SetCaption(QStringLiteral("CIN 1 ABI 5 CAB 5 C/C 12 = %1").arg(Left(BkUtils::BbanLength, Edit1->Text())));
 }
