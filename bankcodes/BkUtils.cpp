@@ -202,8 +202,7 @@ constexpr auto IbanLengthByCode = CodeIndex::Build<std::uint8_t>(
     IbanLengthTable, std::uint8_t {0}, [](const IbanLength& row) { return row.country; },
     [](const IbanLength& row, std::size_t) { return static_cast<std::uint8_t>(row.length); });
 
-// Out of line and cold: a check that warns is rare, and calling through
-// std::function would otherwise give every check a frame it never uses.
+// Out of line and cold: a check that warns is rare.
 [[gnu::noinline, gnu::cold]] void Warn(const std::function<void(const std::string&)>& warn)
 {
     warn(std::string(IbanWarning));
@@ -297,7 +296,6 @@ bool CheckBBAN(const std::string& bban)
 {
     if (bban.size() != BbanLength)
         return false;
-    // One branch: a mix of lists would mispredict a second one.
     const bool capital = IsCapital(bban[0]);
     const bool called = Letter(BodySum(bban.data() + 1)) == bban[0];
     return capital & called;

@@ -12,7 +12,10 @@ namespace BkUtils::Cpu {
 
 enum class Path : unsigned char {
     Portable, // every processor (x86-64 also uses its baseline SSE2 here, which needs no choice)
-    Avx2, // AVX2 and POPCNT: the remainder of 16 to 32 characters folded in one vector
+    // AVX2 and POPCNT: the remainder of 16 to 32 characters folded in one
+    // vector (7.4 against 30 ns a 27-character IBAN, bench_bkutils
+    // RemainderByPath), the CIN sum of a body in one vector.
+    Avx2,
 };
 
 // Whether this build and this processor run path.

@@ -31,9 +31,7 @@ constexpr bool IsBlank(char c)
 }
 
 // The electronic format of text (blanks left out, "a"-"z" upper-cased): its
-// first capacity bytes into e; gives how many it has in all. A branch on
-// each blank, which the regular groups of the print format let the
-// predictor learn, rather than a store whose place waits on the byte before.
+// first capacity bytes into e; gives how many it has in all.
 std::size_t Electronic(std::string_view text, char* e, std::size_t capacity)
 {
     std::size_t n = 0;
@@ -81,9 +79,8 @@ constexpr Classes Parse(std::string_view bban)
 constexpr std::size_t Countries = IbanRegistryTable.size();
 
 // Class masks: what a byte is (DigitBit, CapitalBit or neither), and what a
-// position allows. A byte fits where the two share a bit, so the class test
-// is one AND a character, not a branch on each, which random digits and
-// letters would keep mispredicting.
+// position allows. A byte fits where the two share a bit: the class test is
+// one AND a character.
 constexpr std::uint8_t DigitBit = 1;
 constexpr std::uint8_t CapitalBit = 2;
 

@@ -224,9 +224,8 @@ bool NoRule(std::string_view, char&)
     return true;
 }
 
-// Each registry row's rule: one indirect call on every line, where a switch
-// over the codes would be a chain of compares, mispredicted on a list of
-// many countries. A rule for a code the registry lacks does not build.
+// Each registry row's rule, by the row's index. A rule for a code the
+// registry lacks does not build.
 constexpr std::array<Rule, IbanRegistryTable.size()> Rules = [] {
     std::array<Rule, IbanRegistryTable.size()> r {};
     for (Rule& rule : r)

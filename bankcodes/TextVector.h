@@ -44,8 +44,7 @@ __attribute__((target("avx2"))) inline __m256i Load(std::string_view text)
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()))), Tail(text), 1);
 }
 
-// For each length, all ones in the bytes from it on: one load, where a
-// compare against the length would take a broadcast on the shuffle port.
+// For each length, all ones in the bytes from it on.
 struct alignas(32) PastMask {
     std::int8_t at[32];
 };

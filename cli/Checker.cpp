@@ -260,8 +260,7 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
 [[gnu::always_inline]] inline void Checker::JudgeRecord(
     std::string_view line, std::uint64_t number, bool cut, bool clean)
 {
-    // The rare cases in functions of their own, so that the common one has
-    // few registers to save.
+    // The rare cases in functions of their own.
     if (cut)
         return RefuseCut(line, number);
     if (m_options.mode == Mode::Cin) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once as
 # built for use (build/); the check routines and the list checker again
-# without the vector remainder paths and without Qt (build-scalar/); then all
+# without the AVX2 path and without Qt (build-scalar/); then all
 # of it again with AddressSanitizer, UndefinedBehaviorSanitizer and leak
 # detection, together with the fuzz targets (build-asan/, with clang).
 set -euo pipefail
@@ -13,8 +13,8 @@ jobs=$(nproc)
 configure_and_build "$ROOT/build"
 ctest --test-dir "$ROOT/build" --output-on-failure --parallel "$jobs"
 
-# The check routines and the list checker as a processor without the vector
-# remainder paths runs them, and as a build without Qt configures them.
+# The check routines and the list checker as a processor without AVX2 runs
+# them, and as a build without Qt configures them.
 configure_and_build "$ROOT/build-scalar" -DRARERADA_SIMD=OFF -DRARERADA_WITH_QT=OFF -DRARERADA_BENCHMARKS=OFF
 ctest --test-dir "$ROOT/build-scalar" --output-on-failure --parallel "$jobs"
 
