@@ -154,12 +154,23 @@ const char* RecordReader::FindEnd()
     const char* const end = FindLineBreak(start, base + m_end, clean);
     if (end + 1 >= base + m_end || static_cast<std::size_t>(end - start) > MaxRecord)
         return false;
-    record.text = std::string_view(start, static_cast<std::size_t>(end - start));
-    record.cut = false;
-    record.clean = clean;
-    record.line = ++m_line;
-    m_begin = static_cast<std::size_t>(end - base) + (end[0] == '\r' && end[1] == '\n' ? 2 : 1);
+    Give(record, std::string_view(start, static_cast<std::size_t>(end - start)), false, clean, 0,
+        static_cast<std::size_t>(end - base) + (end[0] == '\r' && end[1] == '\n' ? 2 : 1));
     return true;
+}
+
+// Both ways of Next end here: the record handed over, its lines counted
+// and the next record's start set.
+[[gnu::always_inline]] inline void RecordReader::Give(
+    Record& record, std::string_view text, bool cut, bool clean, std::uint64_t breaks, std::size_t next)
+{
+    record.text = text;
+    record.cut = cut;
+    record.clean = clean;
+    record.line = m_line + 1;
+    m_line += 1 + breaks;
+    m_begin = next;
+    m_scan = next;
 }
 
 bool RecordReader::Next(Record& record)
@@ -188,23 +199,18 @@ bool RecordReader::Next(Record& record)
             std::size_t terminator = 0;
             if (end)
                 terminator = (*end == '\r' && end + 1 < base + m_end && end[1] == '\n') ? 2 : 1;
-            if (cut) {
-                record.text = std::string_view(base, MaxRecord);
-            } else {
-                record.text = std::string_view(base + m_begin, static_cast<std::size_t>(stop - (base + m_begin)));
+            std::string_view text(base, MaxRecord);
+            if (!cut) {
+                text = std::string_view(base + m_begin, static_cast<std::size_t>(stop - (base + m_begin)));
                 // Found whole within one buffer, but longer than a record may be.
-                if (record.text.size() > MaxRecord) {
-                    record.text = record.text.substr(0, MaxRecord);
+                if (text.size() > MaxRecord) {
+                    text = text.substr(0, MaxRecord);
                     cut = true;
                 }
             }
-            record.cut = cut;
-            // CSV records are not scanned for it.
-            record.clean = !cut && !m_delimiter && m_clean;
-            record.line = m_line + 1;
-            m_line += 1 + m_breaksInRecord;
-            m_begin = static_cast<std::size_t>(stop - base) + terminator;
-            m_scan = m_begin;
+            // CSV records are not scanned for clean bytes.
+            Give(record, text, cut, !cut && !m_delimiter && m_clean, m_breaksInRecord,
+                static_cast<std::size_t>(stop - base) + terminator);
             return true;
         }
         if (m_eof)

@@ -46,6 +46,9 @@ public:
 
 private:
     bool NextPlain(Record& record);
+    // Hands text over as the next record, which spans breaks line breaks
+    // beside its own end; the record after it starts at next.
+    void Give(Record& record, std::string_view text, bool cut, bool clean, std::uint64_t breaks, std::size_t next);
     // Moves the current record to the buffer's start.
     void Compact();
     // Reads more into the buffer's free end; false at the end of the input or
