@@ -73,6 +73,12 @@ struct alignas(32) BodyConstants {
     alignas(32) std::int8_t counted[32]; // where a character of the body is
     alignas(32) std::int8_t low[32]; // CinOddTable[0-15], in each half
     alignas(32) std::int8_t high[32]; // CinOddTable[16-25], in each half
+    alignas(32) std::int8_t zeros[32]; // "0"
+    alignas(32) std::int8_t capitalAs[32]; // "A"
+    alignas(32) std::int8_t nines[32];
+    alignas(32) std::int8_t twentyFives[32];
+    alignas(32) std::int8_t pushes[32]; // 0x70
+    alignas(32) std::int8_t sixteens[32];
 };
 
 constexpr BodyConstants MakeBodyConstants()
@@ -87,6 +93,12 @@ constexpr BodyConstants MakeBodyConstants()
         k.counted[i] = static_cast<std::int8_t>(counted ? -1 : 0);
         k.low[i] = static_cast<std::int8_t>(CinOddTable[static_cast<std::size_t>(lane)]);
         k.high[i] = static_cast<std::int8_t>(lane + 16 < 26 ? CinOddTable[static_cast<std::size_t>(lane + 16)] : 0);
+        k.zeros[i] = '0';
+        k.capitalAs[i] = 'A';
+        k.nines[i] = 9;
+        k.twentyFives[i] = 25;
+        k.pushes[i] = 0x70;
+        k.sixteens[i] = 16;
     }
     return k;
 }
@@ -100,24 +112,30 @@ __attribute__((target("avx2"))) inline __m256i Constant(const std::int8_t* p)
 
 __attribute__((target("avx2"))) int Avx2BodySum(const char* body)
 {
-    const BodyConstants& k = BodyBytes;
+    // The constants loaded from the table, behind an address the optimiser
+    // cannot see through: as set1 it builds each in a general register and
+    // broadcasts it, six times (CheckBBAN's mix, bench_bkutils: 4.8 ns so,
+    // 3.6 ns from the table).
+    const BodyConstants* constants = &BodyBytes;
+    asm("" : "+r"(constants));
+    const BodyConstants& k = *constants;
     const __m256i x
         = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(body))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(body + 6)), 1);
     // Unsigned, past "0" and past "A": the smaller is the value for both a
     // digit (a byte below "A" wraps around to the top) and a capital.
-    const __m256i fromZero = _mm256_sub_epi8(x, _mm256_set1_epi8('0'));
-    const __m256i fromA = _mm256_sub_epi8(x, _mm256_set1_epi8('A'));
-    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(fromZero, _mm256_set1_epi8(9)), fromZero);
-    const __m256i capital = _mm256_cmpeq_epi8(_mm256_min_epu8(fromA, _mm256_set1_epi8(25)), fromA);
+    const __m256i fromZero = _mm256_sub_epi8(x, Constant(k.zeros));
+    const __m256i fromA = _mm256_sub_epi8(x, Constant(k.capitalAs));
+    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(fromZero, Constant(k.nines)), fromZero);
+    const __m256i capital = _mm256_cmpeq_epi8(_mm256_min_epu8(fromA, Constant(k.twentyFives)), fromA);
     const __m256i value = _mm256_min_epu8(fromZero, fromA);
     const __m256i allowed = _mm256_or_si256(digit, _mm256_and_si256(capital, Constant(k.capitals)));
     const __m256i bad = _mm256_andnot_si256(allowed, Constant(k.counted));
     // pshufb gives 0 for an index with its top bit set: values 0-15 index
     // the first table (and past it, pushed to the top), 16-25 the second.
     const __m256i looked
-        = _mm256_or_si256(_mm256_shuffle_epi8(Constant(k.low), _mm256_adds_epu8(value, _mm256_set1_epi8(0x70))),
-            _mm256_shuffle_epi8(Constant(k.high), _mm256_sub_epi8(value, _mm256_set1_epi8(16))));
+        = _mm256_or_si256(_mm256_shuffle_epi8(Constant(k.low), _mm256_adds_epu8(value, Constant(k.pushes))),
+            _mm256_shuffle_epi8(Constant(k.high), _mm256_sub_epi8(value, Constant(k.sixteens))));
     const __m256i table = Constant(k.table);
     const __m256i weight = _mm256_and_si256(
         _mm256_or_si256(_mm256_and_si256(table, looked), _mm256_andnot_si256(table, value)), Constant(k.counted));
@@ -129,7 +147,9 @@ __attribute__((target("avx2"))) int Avx2BodySum(const char* body)
 
 #endif
 
-int PortableBodySum(const char* body)
+// Out of line: where the AVX2 path is taken, the portable one kept inline
+// lengthened every check's loop (CheckBBAN's mix: 5.1 ns so, 3.9 ns apart).
+[[gnu::noinline]] int PortableBodySum(const char* body)
 {
     return PairSum(body, CodesLength, CodeWeights) + PairSum(body + CodesLength, AccountLength, AccountWeights);
 }
@@ -140,7 +160,7 @@ int PortableBodySum(const char* body)
 [[gnu::always_inline]] inline int BodySum(const char* body)
 {
 #ifdef RARERADA_AVX2_BUILT
-    if (Cpu::Active() == Cpu::Path::Avx2)
+    if (Cpu::UsesAvx2(Cpu::Active()))
         return Avx2BodySum(body);
 #endif
     return PortableBodySum(body);

@@ -41,9 +41,12 @@ int IbanRemainder(std::string_view text) noexcept;
 namespace Detail {
 bool PortableIsOne(std::string_view text) noexcept;
 bool PortableIbanIsOne(std::string_view text) noexcept;
-// 16 to 32 characters, on a processor with AVX2 (Cpu::Path::Avx2).
+// 16 to 32 characters, on a processor with AVX2 (Cpu::Path::Avx2) or
+// AVX-512BW and VL (Cpu::Path::Avx512).
 bool Avx2IsOne(std::string_view text) noexcept;
 bool Avx2IbanIsOne(std::string_view text) noexcept;
+bool Avx512IsOne(std::string_view text) noexcept;
+bool Avx512IbanIsOne(std::string_view text) noexcept;
 } // namespace Detail
 
 // Whether IbanRemainder(text) is 1: false for the texts it refuses. By the
@@ -51,8 +54,13 @@ bool Avx2IbanIsOne(std::string_view text) noexcept;
 // its callers' inlining.
 inline bool IsOne(std::string_view text) noexcept
 {
-    if (text.size() - 16 <= 32 - 16 && Cpu::Active() == Cpu::Path::Avx2)
-        return Detail::Avx2IsOne(text);
+    if (text.size() - 16 <= 32 - 16) {
+        const Cpu::Path path = Cpu::Active();
+        if (path == Cpu::Path::Avx512)
+            return Detail::Avx512IsOne(text);
+        if (path == Cpu::Path::Avx2)
+            return Detail::Avx2IsOne(text);
+    }
     return Detail::PortableIsOne(text);
 }
 
@@ -60,8 +68,13 @@ inline bool IsOne(std::string_view text) noexcept
 // digits, and IsOne(text): the two tests in one pass.
 inline bool IbanIsOne(std::string_view text) noexcept
 {
-    if (text.size() - 16 <= 32 - 16 && Cpu::Active() == Cpu::Path::Avx2)
-        return Detail::Avx2IbanIsOne(text);
+    if (text.size() - 16 <= 32 - 16) {
+        const Cpu::Path path = Cpu::Active();
+        if (path == Cpu::Path::Avx512)
+            return Detail::Avx512IbanIsOne(text);
+        if (path == Cpu::Path::Avx2)
+            return Detail::Avx2IbanIsOne(text);
+    }
     return Detail::PortableIbanIsOne(text);
 }
 

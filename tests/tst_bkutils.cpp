@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -435,11 +436,15 @@ TEST(Cpu, ChecksTakeTheFastestPathThatRunsHere)
     using namespace BkUtils::Cpu;
     Reset();
     EXPECT_EQ(Active(), Available().back());
-    EXPECT_EQ(Runs(Path::Avx2), Available().size() == 2);
-    if (!Runs(Path::Avx2)) {
-        EXPECT_FALSE(Force(Path::Avx2));
-        EXPECT_EQ(Active(), Path::Portable);
+    // Each path's processor has the features of the one before it; one that
+    // does not run cannot be forced.
+    for (const Path path : {Path::Portable, Path::Avx2, Path::Avx512}) {
+        const bool listed = std::find(Available().begin(), Available().end(), path) != Available().end();
+        EXPECT_EQ(Runs(path), listed) << Name(path);
+        EXPECT_EQ(Force(path), listed) << Name(path);
+        Reset();
     }
+    EXPECT_EQ(Available().front(), Path::Portable);
 }
 
 // The CIN letter of bodies of digits and capitals, each with one character
