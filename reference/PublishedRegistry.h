@@ -19,6 +19,10 @@ struct Country {
     std::size_t length = 0; // "IBAN length"
     std::string structure; // "IBAN structure": "IT2!n1!a5!n5!n12!c"
     std::string example; // "IBAN electronic format example"
+    // "Bank identifier position within the BBAN" and "Branch identifier
+    // position within the BBAN", "1-5", empty or "N/A" (0-0).
+    unsigned bankFrom = 0, bankTo = 0, branchFrom = 0, branchTo = 0;
+    bool sepa = false; // "SEPA country": "Yes"
 };
 
 inline std::vector<std::vector<std::string>> Cells(const std::string& text)
@@ -79,6 +83,16 @@ inline std::vector<Country> Countries(const std::string& path)
     const auto& lengths = element("IBAN length");
     const auto& structures = element("IBAN structure");
     const auto& examples = element("IBAN electronic format example");
+    const auto& banks = element("Bank identifier position within the BBAN");
+    const auto& branches = element("Branch identifier position within the BBAN");
+    const auto& sepa = element("SEPA country");
+    const auto range = [](const std::string& cell, unsigned& from, unsigned& to) {
+        const std::size_t dash = cell.find('-');
+        if (dash != std::string::npos) {
+            from = static_cast<unsigned>(std::stoul(cell.substr(0, dash)));
+            to = static_cast<unsigned>(std::stoul(cell.substr(dash + 1)));
+        }
+    };
     std::vector<Country> countries;
     for (std::size_t i = 1; i < codes.size(); ++i) {
         Country c;
@@ -86,6 +100,9 @@ inline std::vector<Country> Countries(const std::string& path)
         c.length = static_cast<std::size_t>(std::stoul(Trimmed(lengths.at(i))));
         c.structure = Trimmed(structures.at(i));
         c.example = Trimmed(examples.at(i));
+        range(Trimmed(banks.at(i)), c.bankFrom, c.bankTo);
+        range(Trimmed(branches.at(i)), c.branchFrom, c.branchTo);
+        c.sepa = Trimmed(sepa.at(i)) == "Yes";
         countries.push_back(c);
     }
     return countries;

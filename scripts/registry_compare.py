@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Compares bankcodes/IbanRegistryData.h with the registry data of two
+"""Compares the registry table (bankcodes/IbanRegistryGenerated.h with the
+names and departures of IbanRegistryData.h) with the registry data of two
 general-purpose libraries and prints every difference.
 
   registry_compare.py --stdnum             python-stdnum's iban.dat (Debian
@@ -16,8 +17,9 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-ROW = re.compile(r'\{"(\w\w)",\s*"([^"]*)",\s*"[^"]*",\s*(\d+),\s*"([^"]+)",\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+),'
-                 r'\s*(true|false),\s*"(\w+)"\}')
+ROW = re.compile(r'\{"(\w\w)", (\d+), "([^"]+)", (\d+), (\d+), (\d+), (\d+), (true|false), "(\w+)"\}')
+WORDS = re.compile(r'\{"(\w\w)",\s*"([^"]*)",\s*"[^"]*",\s*(true|false)\s*\}')
+DEPARTURE = re.compile(r'\{"(\w\w)", (\d+), (\d+), "[^"]*"\}')
 
 # Countries that python-stdnum 1.18 (Debian 12) does not know yet: it
 # predates their entry in the registry.
@@ -25,12 +27,16 @@ STDNUM_LACKS = {'FK', 'HN', 'MN', 'NI', 'OM', 'SO', 'YE'}
 
 
 def ours():
-    text = (ROOT / 'bankcodes' / 'IbanRegistryData.h').read_text()
+    generated = (ROOT / 'bankcodes' / 'IbanRegistryGenerated.h').read_text(encoding='utf-8')
+    words = (ROOT / 'bankcodes' / 'IbanRegistryData.h').read_text(encoding='utf-8')
+    names = {m.group(1): m.group(2) for m in WORDS.finditer(words)}
     rows = {}
-    for m in ROW.finditer(text):
-        code, name, length, bban, bf, bt, rf, rt, sepa, example = m.groups()
-        rows[code] = dict(name=name, length=int(length), classes=classes(bban), bank=(int(bf), int(bt)),
+    for m in ROW.finditer(generated):
+        code, length, bban, bf, bt, rf, rt, sepa, example = m.groups()
+        rows[code] = dict(name=names[code], length=int(length), classes=classes(bban), bank=(int(bf), int(bt)),
                           branch=(int(rf), int(rt)), sepa=sepa == 'true', example=example)
+    for m in DEPARTURE.finditer(words):
+        rows[m.group(1)]['branch'] = (int(m.group(2)), int(m.group(3)))
     return rows
 
 

@@ -95,9 +95,10 @@ TEST_P(RegistryExample, IsCorrectWithItsCountry)
 INSTANTIATE_TEST_SUITE_P(EveryCountry, RegistryExample, testing::ValuesIn(IbanRegistryTable),
     [](const testing::TestParamInfo<IbanCountry>& info) { return std::string(info.param.code); });
 
-// The table as the registry's published file has it, country by country:
-// the same codes in the same order, and for each its length, its BBAN
-// structure and its example.
+// The table as the registry's published file has it, country by country
+// (read here by reference/, not by the generator): the same codes in the
+// same order, and for each its length, BBAN structure, bank and branch
+// positions, SEPA flag and example; France's branch is the one departure.
 TEST(Registry, IsThePublishedFile)
 {
     const std::vector<Published::Country>& published = Published::Registry();
@@ -107,9 +108,35 @@ TEST(Registry, IsThePublishedFile)
         const Published::Country& p = published[i];
         EXPECT_EQ(row.code, p.code);
         EXPECT_EQ(row.length, p.length) << p.code;
+        // The file's BBAN and IBAN structures may group a run differently
+        // (Czechia's 4!n16!n and 4!n6!n10!n): the classes agree.
         EXPECT_EQ(Expanded(p.code + "2!n" + std::string(row.bban)), Expanded(p.structure)) << p.code;
         EXPECT_EQ(row.example, p.example) << p.code;
+        EXPECT_EQ(row.bankFrom, p.bankFrom) << p.code;
+        EXPECT_EQ(row.bankTo, p.bankTo) << p.code;
+        if (p.code == "FR") {
+            EXPECT_EQ(p.branchFrom, 0u);
+            EXPECT_EQ(row.branchFrom, 6u);
+            EXPECT_EQ(row.branchTo, 10u);
+        } else {
+            EXPECT_EQ(row.branchFrom, p.branchFrom) << p.code;
+            EXPECT_EQ(row.branchTo, p.branchTo) << p.code;
+        }
+        EXPECT_EQ(row.registrySepa, p.sepa) << p.code;
     }
+}
+
+// The EPC's SEPA area: the registry's, and the five countries it admitted
+// after the registry last said so.
+TEST(Registry, SepaAsTheEpcHasIt)
+{
+    for (const IbanCountry& row : IbanRegistryTable) {
+        const bool admitted
+            = row.code == "AL" || row.code == "ME" || row.code == "MD" || row.code == "MK" || row.code == "RS";
+        EXPECT_EQ(row.sepa, row.registrySepa || admitted) << row.code;
+    }
+    EXPECT_FALSE(FindIbanCountry("TR")->sepa);
+    EXPECT_TRUE(FindIbanCountry("SM")->sepa);
 }
 
 TEST(Registry, FindsEachCountryByItsCodeOnly)
