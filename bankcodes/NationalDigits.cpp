@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 
-// Each rule below was confirmed on at least two real IBANs published by
-// their account holders (tests/tst_registry.cpp lists them). A rule that
-// does not hold for every account of its country would refuse real IBANs,
-// so countries whose rules are per bank (Germany, Austria, Switzerland), no
-// longer universal (the Netherlands' "elfproef") or not confirmed here are
-// left to the structure check.
+// Each rule below was confirmed on real IBANs or account numbers published by
+// their holders (tests/tst_registry.cpp lists them), and on the registry's
+// example. A rule that does not hold for every account of its country would
+// refuse real IBANs, so countries whose rules are per bank (Germany,
+// Austria, Switzerland), no longer universal (the Netherlands' "elfproef")
+// or not confirmed here on a real account (Mauritania, Burundi and Djibouti,
+// whose examples fit Tunisia's key, and Timor-Leste, whose example fits MOD
+// 97-10) are left to the structure check.
 namespace BkUtils {
 namespace {
 
@@ -54,9 +56,27 @@ bool Belgium(std::string_view b)
     return (r == 0 ? 97 : r) == static_cast<int>(Number(b.substr(10, 2)));
 }
 
+// Two check digits that are 97 minus a remainder by 97: always 01-97, so
+// 00, 98 and 99, which give the same remainder as 97, 01 and 02, are
+// stand-ins that no account has.
+bool KeyInRange(std::string_view key)
+{
+    const auto k = Number(key);
+    return k >= 1 && k <= 97;
+}
+
+// Two check digits that are 98 minus a remainder by 97 (ISO 7064 MOD
+// 97-10): always 02-98, as the IBAN's own, so 00, 01 and 99 are stand-ins.
+bool CheckInRange(std::string_view check)
+{
+    const auto k = Number(check);
+    return k >= 2 && k <= 98;
+}
+
 // France and Monaco: the clé RIB. Letters of the account stand for digits
 // (A, J = 1; B, K, S = 2 ... I, R, Z = 9), and 89 × bank + 15 × branch + 3 ×
-// account + key is a multiple of 97 (CFONB, relevé d'identité bancaire).
+// account + key is a multiple of 97, the key being 97 minus a remainder
+// (CFONB, relevé d'identité bancaire).
 bool CleRib(std::string_view b)
 {
     std::uint64_t account = 0;
@@ -74,7 +94,7 @@ bool CleRib(std::string_view b)
     }
     const std::uint64_t sum
         = 89 * Number(b.substr(0, 5)) + 15 * Number(b.substr(5, 5)) + 3 * account + Number(b.substr(21, 2));
-    return sum % 97 == 0;
+    return sum % 97 == 0 && KeyInRange(b.substr(21, 2));
 }
 
 // Spain: the two digits of the Código Cuenta Cliente, the first over "00"
@@ -95,18 +115,24 @@ bool Spain(std::string_view b)
     return digit(codes) == Digit(b[8]) && digit(Weighted(b.substr(10, 10), weights)) == Digit(b[9]);
 }
 
-// Portugal: the NIB (bank, branch, account, two check digits) leaves 1
-// modulo 97 (Banco de Portugal, ISO 7064 MOD 97-10).
+// Portugal: the NIB (bank, branch, account, two check digits 02-98)
+// leaves 1 modulo 97 (Banco de Portugal, ISO 7064 MOD 97-10).
 bool Portugal(std::string_view b)
 {
-    return Mod97::Remainder(b) == 1;
+    return Mod97::Remainder(b) == 1 && CheckInRange(b.substr(b.size() - 2));
 }
 
 // Norway: the eleventh digit is 11 minus the weighted sum of the first ten
 // modulo 11 (weights 5, 4, 3, 2, 7, 6, 5, 4, 3, 2), 0 for 11; a remainder
 // of 1 gives no valid account (Finans Norge, MOD11 of the kontonummer).
+// For an account whose fifth and sixth digits are "00", ECBS TR201 has the
+// digit cover the seventh to tenth only; with that one source and no second,
+// such accounts are left to the IBAN's own check digits, so that no real
+// account is refused.
 bool Norway(std::string_view b)
 {
+    if (b.substr(4, 2) == "00")
+        return true;
     static constexpr int weights[10] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2};
     const int r = Weighted(b.substr(0, 10), weights) % 11;
     if (r == 1)
@@ -150,7 +176,40 @@ bool Estonia(std::string_view b)
 // account may hold letters; no rule for those was confirmed here.
 bool Mod97Bban(std::string_view b)
 {
-    return !AllDigits(b) || Mod97::Remainder(b) == 1;
+    return !AllDigits(b) || (Mod97::Remainder(b) == 1 && CheckInRange(b.substr(b.size() - 2)));
+}
+
+// Tunisia: the RIB's last two digits, 97 minus the remainder of the first
+// eighteen followed by "00", make the whole RIB a multiple of 97 (Banque
+// Centrale de Tunisie, relevé d'identité bancaire). Confirmed on the
+// registry's example and on the RIB of the BCT's "Fonds Citoyen 111".
+bool Tunisia(std::string_view b)
+{
+    return Mod97::Remainder(b) == 0 && KeyInRange(b.substr(18, 2));
+}
+
+// Albania: the eighth digit checks the bank and branch codes before it,
+// weighted 9, 7, 3, 1, 9, 7, 3: with it, weighted 1, the sum is a multiple
+// of 10 (Banka e Shqipërisë). Confirmed on the registry's example and on
+// accounts published by the Ministry of Defence and the Order of Malta in
+// Albania.
+bool Albania(std::string_view b)
+{
+    static constexpr int weights[8] = {9, 7, 3, 1, 9, 7, 3, 1};
+    return Weighted(b.substr(0, 8), weights) % 10 == 0;
+}
+
+// Iceland: the last ten digits are the holder's kennitala, whose ninth
+// digit is 11 minus the first eight weighted 3, 2, 7, 6, 5, 4, 3, 2 modulo
+// 11, 0 for 11; a remainder of 1 gives no kennitala (Þjóðskrá Íslands).
+// Confirmed on the registry's example and on the Icelandic Red Cross's
+// account and kennitala.
+bool Iceland(std::string_view b)
+{
+    static constexpr int weights[8] = {3, 2, 7, 6, 5, 4, 3, 2};
+    const std::string_view kennitala = b.substr(12, 10);
+    const int r = Weighted(kennitala.substr(0, 8), weights) % 11;
+    return r != 1 && (r == 0 ? 0 : 11 - r) == Digit(kennitala[8]);
 }
 
 // ISO 7064 MOD 11,10 over digits, the last being the check.
@@ -256,6 +315,9 @@ constexpr std::array<Rule, IbanRegistryTable.size()> Rules = [] {
     set("CZ", Plain<CzechSlovak>);
     set("SK", Plain<CzechSlovak>);
     set("HU", Plain<Hungary>);
+    set("TN", Plain<Tunisia>);
+    set("AL", Plain<Albania>);
+    set("IS", Plain<Iceland>);
     return r;
 }();
 

@@ -45,7 +45,9 @@ inline bool NationalRuleHolds(const std::string& country, const std::string& b)
         std::string rib;
         for (const char c : b)
             rib += (c >= 'A' && c <= 'Z') ? values[letters.find(c)] : c;
-        return Remainder97(rib) == 0;
+        // The key, 97 minus a remainder, is 01-97.
+        const int key = std::stoi(b.substr(21, 2));
+        return Remainder97(rib) == 0 && key >= 1 && key <= 97;
     }
     if (country == "ES") {
         const auto control = [](const std::string& ten) {
@@ -54,9 +56,14 @@ inline bool NationalRuleHolds(const std::string& country, const std::string& b)
         };
         return control("00" + b.substr(0, 8)) == b[8] - '0' && control(b.substr(10, 10)) == b[9] - '0';
     }
+    // Check digits that are 98 minus a remainder: 02-98.
+    const auto checkInRange = [](const std::string& two) { return std::stoi(two) >= 2 && std::stoi(two) <= 98; };
     if (country == "PT")
-        return Remainder97(b) == 1;
+        return Remainder97(b) == 1 && checkInRange(b.substr(b.size() - 2));
     if (country == "NO") {
+        // Accounts with "00" as digits 5 and 6 are left out: one source only.
+        if (b.substr(4, 2) == "00")
+            return true;
         const int r = WeightedSum(b.substr(0, 10), {5, 4, 3, 2, 7, 6, 5, 4, 3, 2}) % 11;
         const int check = r == 0 ? 0 : 11 - r;
         return check != 10 && check == b[10] - '0';
@@ -83,7 +90,20 @@ inline bool NationalRuleHolds(const std::string& country, const std::string& b)
         return (10 - sum % 10) % 10 == b[15] - '0';
     }
     if (country == "SI" || country == "ME" || country == "RS" || country == "MK" || country == "BA")
-        return !allDigits(b) || Remainder97(b) == 1;
+        return !allDigits(b) || (Remainder97(b) == 1 && checkInRange(b.substr(b.size() - 2)));
+    if (country == "TN") {
+        // The RIB key: 97 minus the first eighteen digits, times 100, modulo 97.
+        const int key = 97 - static_cast<int>(std::stoll(b.substr(0, 18)) % 97 * 100 % 97);
+        return key == std::stoi(b.substr(18, 2));
+    }
+    if (country == "AL")
+        return (10 - WeightedSum(b.substr(0, 7), {9, 7, 3, 1, 9, 7, 3}) % 10) % 10 == b[7] - '0';
+    if (country == "IS") {
+        // The kennitala, the last ten digits: its ninth checks the first eight.
+        const std::string kt = b.substr(12, 10);
+        const int r = WeightedSum(kt, {3, 2, 7, 6, 5, 4, 3, 2}) % 11;
+        return r != 1 && (r == 0 ? 0 : 11 - r) == kt[8] - '0';
+    }
     if (country == "HR") {
         const auto mod1110 = [](const std::string& s) {
             int product = 10;

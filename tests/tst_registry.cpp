@@ -408,9 +408,116 @@ INSTANTIATE_TEST_SUITE_P(Published, NationalRule, testing::Values(
     RealIban{"SK_CervenyKriz", "SK6502000000000000665555"},
     RealIban{"SK_Hemofilici", "SK0602000000001794994151"},
     RealIban{"HU_Voroskereszt", "HU37104050040002654700000000"},
-    RealIban{"HU_Registry", "HU42117730161111101800000000"}
+    RealIban{"HU_Registry", "HU42117730161111101800000000"},
+    RealIban{"AL_MinistriaMbrojtjesLek", "AL29212110160000000000300001", 5},
+    RealIban{"AL_MinistriaMbrojtjesEur", "AL72212110160000000000300003", 11},
+    RealIban{"AL_UrdhriMaltesLek", "AL21206510170000600302913101", 12},
+    RealIban{"AL_Registry", "AL47212110090000000235698741", 7},
+    RealIban{"TN_BctFondsCitoyen", "TN5900038000410911100015"},
+    RealIban{"TN_Registry", "TN5910006035183598478831", 10},
+    RealIban{"IS_RaudiKrossinn", "IS460342260000125302692649", 17},
+    RealIban{"IS_Registry", "IS140159260076545510730339", 24}
 ), [](const testing::TestParamInfo<RealIban>& info) { return std::string(info.param.name); });
 // clang-format on
+
+// National check digits that stand in for the right ones: each gives the
+// same remainder by 97 as the right pair (00 for 97, 01 for 98, 98 for 01,
+// 99 for 02), but no account has it. With the IBAN's check digits made right
+// again, only the range of the national ones can catch them.
+struct StandIn {
+    const char* name;
+    const char* iban; // the stand-in, its IBAN check digits right
+};
+
+void PrintTo(const StandIn& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class NationalStandIn : public testing::TestWithParam<StandIn> { };
+
+TEST_P(NationalStandIn, IsRefused)
+{
+    const std::string iban = GetParam().iban;
+    ASSERT_TRUE(Textbook::IbanIsValid(iban)) << iban;
+    EXPECT_EQ(CheckIbanRegistry(iban).fault, IbanFault::NationalDigits) << iban;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, NationalStandIn, testing::Values(
+    StandIn{"FR_98For01", "FR7623238339486999281227598"},
+    StandIn{"PT_01For98", "PT50591559291001450759201"},
+    StandIn{"RS_99For02", "RS35444052554502754399"},
+    StandIn{"BA_00For97", "BA396470811984413200"}
+), [](const testing::TestParamInfo<StandIn>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// The same for every country whose national digits are a remainder's
+// complement, from accounts made for it: the first account (counting up
+// from the registry's example) whose right digits have a stand-in, with
+// that stand-in in their place.
+TEST(NationalStandIn, RefusedForEveryCountryWithSuchDigits)
+{
+    struct Rule {
+        const char* code;
+        std::size_t from; // the national digits, from this position of the IBAN (1-based)
+        std::vector<std::pair<std::string, std::string>> aliases; // right, stand-in
+    };
+    const std::vector<std::pair<std::string, std::string>> key = {{"97", "00"}, {"01", "98"}, {"02", "99"}};
+    const std::vector<std::pair<std::string, std::string>> check = {{"97", "00"}, {"98", "01"}, {"02", "99"}};
+    const std::vector<Rule> rules = {{"FR", 26, key}, {"MC", 26, key}, {"TN", 23, key}, {"PT", 24, check},
+        {"SI", 18, check}, {"ME", 21, check}, {"RS", 21, check}, {"BA", 19, check}, {"MK", 18, check}};
+    for (const Rule& rule : rules) {
+        const IbanCountry* country = FindIbanCountry(rule.code);
+        ASSERT_NE(country, nullptr);
+        for (const auto& [right, standIn] : rule.aliases) {
+            bool found = false;
+            std::string iban(country->example);
+            // Count the account up (the digits before the national ones) until
+            // its right national digits are the pair sought.
+            for (int n = 0; n < 20000 && !found; ++n) {
+                for (std::size_t i = rule.from - 2; i > 4; --i) {
+                    if (iban[i] < '0' || iban[i] > '9')
+                        continue;
+                    iban[i] = iban[i] == '9' ? '0' : static_cast<char>(iban[i] + 1);
+                    if (iban[i] != '0')
+                        break;
+                }
+                for (const char* digits : {"00", "01", "02", "97", "98", "99"}) {
+                    std::string candidate = iban;
+                    candidate.replace(rule.from - 1, 2, digits);
+                    candidate = WithCheckDigits(candidate);
+                    if (digits == right && Textbook::RegistryVerdict(candidate) == Textbook::RegistryFault::None) {
+                        found = true;
+                        EXPECT_TRUE(CheckIbanRegistry(candidate).Correct()) << candidate;
+                        std::string alias = candidate;
+                        alias.replace(rule.from - 1, 2, standIn);
+                        alias = WithCheckDigits(alias);
+                        EXPECT_EQ(CheckIbanRegistry(alias).fault, IbanFault::NationalDigits) << alias;
+                        break;
+                    }
+                }
+            }
+            EXPECT_TRUE(found) << rule.code << ": no account with national digits " << right;
+        }
+    }
+}
+
+// Norway's accounts whose fifth and sixth digits are "00" are left to the
+// IBAN's check digits (one source for their rule): whatever their last
+// digit, they pass; the same account otherwise is checked.
+TEST(NationalRule, NorwegianAccountsWithDoubleZeroAreNotRefused)
+{
+    for (char last = '0'; last <= '9'; ++last) {
+        const std::string iban = WithCheckDigits(std::string("NO0012340012345").substr(0, 14) + last);
+        EXPECT_TRUE(CheckIbanRegistry(iban).Correct()) << iban;
+    }
+    int refused = 0;
+    for (char last = '0'; last <= '9'; ++last)
+        refused += CheckIbanRegistry(WithCheckDigits(std::string("NO00123401123") + "4" + last)).fault
+            == IbanFault::NationalDigits;
+    EXPECT_EQ(refused, 9);
+}
 
 TEST(NationalRule, CountriesWithoutAUniversalRuleKeepTheirAccounts)
 {
