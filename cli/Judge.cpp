@@ -94,6 +94,21 @@ const std::array<std::string, WindowFaults> WarnedReasons = [] {
     }
 }
 
+// A correct IBAN's note: its country, and whether it is in the EPC's SEPA
+// area ("Italia, area SEPA"), made once for every country.
+std::string_view CountryNote(const BkUtils::IbanCountry& country)
+{
+    static const std::array<std::string, BkUtils::IbanRegistryTable.size()> notes = [] {
+        std::array<std::string, BkUtils::IbanRegistryTable.size()> n;
+        for (std::size_t i = 0; i < n.size(); ++i) {
+            const BkUtils::IbanCountry& c = BkUtils::IbanRegistryTable[i];
+            n[i] = std::string(c.name) + (c.sepa ? ", area SEPA" : ", fuori dall'area SEPA");
+        }
+        return n;
+    }();
+    return notes[static_cast<std::size_t>(&country - BkUtils::IbanRegistryTable.data())];
+}
+
 // Appends a byte of the judged text to a note, which is UTF-8: text bytes
 // from 128 up are single-byte characters, so they are written as UTF-8, and
 // what would break the line is escaped.
@@ -357,7 +372,7 @@ void Judge::RegistryIban(std::string_view text, Verdict& verdict)
     verdict.ClearNotes();
     switch (v.fault) {
     case IbanFault::None:
-        verdict.fixedNote = v.country->name;
+        verdict.fixedNote = CountryNote(*v.country);
         return;
     case IbanFault::CheckDigitRange:
         verdict.fixedNote = CheckDigitRangeReason;

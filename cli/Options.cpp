@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "IbanRegistryGenerated.h"
 #include "Messages.h"
 
 #include <cerrno>
@@ -15,10 +16,12 @@ Controlla elenchi di coordinate bancarie, una per riga.
 
 Comandi:
   iban [FILE...]       ogni riga è un IBAN di qualunque paese del registro
-                       IBAN: lunghezza, struttura del BBAN, cifre di controllo
-                       e, dove il paese le ha, cifre di controllo nazionali
-                       (il CIN per Italia e San Marino); spazi e minuscole
-                       ammessi, come in "IT60 X054 2811 1010 0000 0123 456"
+                       IBAN (Release @RELEASE@ di SWIFT): lunghezza, struttura
+                       del BBAN, cifre di controllo e, dove il paese le ha,
+                       cifre di controllo nazionali (il CIN per Italia e San
+                       Marino); spazi e minuscole ammessi, come in
+                       "IT60 X054 2811 1010 0000 0123 456"; di un IBAN corretto
+                       dice il paese e se è nell'area SEPA
   bban [FILE...]       ogni riga è un BBAN italiano di 23 caratteri
   cin [FILE...]        ogni riga dà ABI, CAB e conto (parole separate da spazi,
                        o campi con --delimiter o --column); scrive il CIN o
@@ -62,8 +65,9 @@ Ogni riga in uscita ha questi campi, separati da una tabulazione:
      scritti come \t, \\ e \xHH;
   3. "corretto" o "errato";
   4. i campi chiesti con --mostra, uno per --mostra, nell'ordine;
-  poi la nota: il motivo di un errore, il paese di un IBAN o di un BIC
-     corretto, la lettera del CIN per cin, l'avviso di --come-finestra;
+  poi la nota: il motivo di un errore, il paese di un IBAN corretto con
+     l'area SEPA o di un BIC corretto, la lettera del CIN per cin,
+     l'avviso di --come-finestra;
   e per ultimo, con cin --iban, l'IBAN delle coordinate.
 Le posizioni si contano da 1 nell'IBAN senza spazi. Alla fine un riepilogo va
 sullo standard error.
@@ -74,11 +78,21 @@ errore d'uso o di lettura o scrittura.
 
 namespace {
 
+// The help with the registry's release in its place.
+std::string Help()
+{
+    std::string help = HelpText;
+    const std::string mark = "@RELEASE@";
+    if (const std::size_t at = help.find(mark); at != std::string::npos)
+        help.replace(at, mark.size(), std::to_string(BkUtils::RegistryFile::Release));
+    return help;
+}
+
 // Writes text to standard output and says whether all of it got there.
-int WriteAndExit(const char* text)
+int WriteAndExit(const std::string& text)
 {
     errno = 0;
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
         std::fprintf(
             stderr, "%s: impossibile scrivere sullo standard output: %s\n", Program, Messages::Describe(errno).c_str());
         return 2;
@@ -125,7 +139,7 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         return UsageError("manca il comando (iban, bban, cin, bic o stampa)");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h")
-        return WriteAndExit(HelpText);
+        return WriteAndExit(Help());
     if (command == "--version")
         return WriteAndExit(Version().c_str());
     if (command == "iban")
@@ -153,7 +167,7 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             continue;
         }
         if (word == "-h")
-            return WriteAndExit(HelpText);
+            return WriteAndExit(Help());
         if (word.rfind("--", 0) != 0)
             return UsageError("opzione sconosciuta '" + word + "'");
         std::string value;
@@ -172,7 +186,7 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             return true;
         };
         if (word == "--help") {
-            return WriteAndExit(HelpText);
+            return WriteAndExit(Help());
         } else if (word == "--version") {
             return WriteAndExit(Version().c_str());
         } else if (word == "--only-errors" && !inlineValue) {

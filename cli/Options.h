@@ -24,7 +24,8 @@ struct Options {
     bool Csv() const { return delimiter != 0 || column > 0 || (!shown.empty() && mode != Mode::Cin); }
 };
 
-// The help text of --help and -h, in Italian.
+// The help text of --help and -h, in Italian; "@RELEASE@" stands for the
+// IBAN registry's release.
 extern const char* const HelpText;
 
 // Reads the command line into options. Returns -1 when the run goes on;

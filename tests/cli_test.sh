@@ -60,7 +60,7 @@ diff -u bban.expected "$work/out" || fail "bban from '-'"
 { read -r _; "$check" iban --column 3 >"$work/out" 2>/dev/null || true; } <export.csv
 [ "$(cut -f2 "$work/out" | head -n1)" = "IT60 X054 2811 1010 0000 0123 456" ] || fail "stdin read again from the start"
 "$check" iban - - <registry.txt >"$work/out" 2>"$work/err" || true
-[ "$(wc -l <"$work/out")" = 17 ] || fail "'- -' judged the input $(wc -l <"$work/out") times over 17 lines"
+[ "$(wc -l <"$work/out")" = 19 ] || fail "'- -' judged the input $(wc -l <"$work/out") times over 19 lines"
 head -n1 "$work/out" | grep -q $'^-:1\t' || fail "several inputs are named: $(head -n1 "$work/out")"
 
 # Line ends: LF, CRLF, a lone CR, and none at the end.
@@ -166,7 +166,7 @@ sed -n 7p "$work/out" | grep -q $'\tcarattere non ammesso alla posizione 27$' ||
 # A line cut short keeps none of its fields for --mostra; the next one does.
 { head -c 100000 /dev/zero | tr '\0' '7'; printf ';Rossi\nIT60X0542811101000000123456;Bianchi\n'; } >"$work/cut.csv"
 run 1 iban --column 1 --mostra 2 "$work/cut.csv"
-[ "$(cut -f1,3,4,5 "$work/out" | tr '\t\n' ':|')" = "1:errato::riga troppo lunga (oltre 64 KiB)|2:corretto:Bianchi:Italia|" ] \
+[ "$(cut -f1,3,4,5 "$work/out" | tr '\t\n' ':|')" = "1:errato::riga troppo lunga (oltre 64 KiB)|2:corretto:Bianchi:Italia, area SEPA|" ] \
     || fail "--mostra beside a cut line: $(cut -c1-60 "$work/out")"
 
 # A large file shows its progress on standard error when that is a terminal

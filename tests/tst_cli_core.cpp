@@ -459,7 +459,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reason, testing::Values(
     ReasonCase{"WindowRange99Warned", "CH9900762011623852957", true, Warning + "cifre di controllo impossibili (00, 01 o 99)"},
     ReasonCase{"WindowCheckDigits", "IT61X0542811101000000123456", true, "cifre di controllo errate"},
     ReasonCase{"WindowCheckDigitsWarned", "CH9400762011623852957", true, Warning + "cifre di controllo errate"},
-    ReasonCase{"RegistryCorrect", "IT60 X054 2811 1010 0000 0123 456", false, "Italia"},
+    ReasonCase{"RegistryCorrect", "IT60 X054 2811 1010 0000 0123 456", false, "Italia, area SEPA"},
+    ReasonCase{"RegistryCorrectOutsideSepa", "TR330006100519786457841326", false, "Turchia, fuori dall'area SEPA"},
+    ReasonCase{"RegistryCorrectInTheEpcSepaOnly", "AL47212110090000000235698741", false, "Albania, area SEPA"},
     ReasonCase{"RegistryEmpty", " \t", false, "campo vuoto"},
     ReasonCase{"RegistryTooShort", "I", false, "troppo corto (1 carattere)"},
     ReasonCase{"RegistryUnknownCountry", "US12345678", false, "paese sconosciuto: US"},
@@ -494,7 +496,7 @@ TEST(Checker, RunsFromMemoryToMemory)
         EXPECT_EQ(t.wrong, 2u);
     }
     EXPECT_EQ(sink.text,
-        "1\tIT60 X054 2811 1010 0000 0123 456\tcorretto\tItalia\n"
+        "1\tIT60 X054 2811 1010 0000 0123 456\tcorretto\tItalia, area SEPA\n"
         "2\tDE93814973559177B08672\terrato\tposizione 17: serve una cifra\n"
         "3\tIT64V1749734306ZEGBYIL1IXW4\terrato\tCIN errato: per questo conto è E\n");
 }
