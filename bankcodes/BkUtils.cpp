@@ -5,6 +5,7 @@
 #include "Mod97.h"
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__) && !defined(RARERADA_NO_SIMD)
 #define RARERADA_AVX2_BUILT 1
@@ -71,6 +72,7 @@ struct alignas(32) BodyConstants {
     alignas(32) std::int8_t table[32]; // all ones where CinOddTable weighs the character
     alignas(32) std::int8_t capitals[32]; // where the account allows a capital
     alignas(32) std::int8_t counted[32]; // where a character of the body is
+    alignas(32) std::int8_t accountCounted[32]; // where its account is
     alignas(32) std::int8_t low[32]; // CinOddTable[0-15], in each half
     alignas(32) std::int8_t high[32]; // CinOddTable[16-25], in each half
     alignas(32) std::int8_t zeros[32]; // "0"
@@ -88,9 +90,10 @@ constexpr BodyConstants MakeBodyConstants()
         const int half = i / 16, lane = i % 16;
         const int position = (half == 0 ? 2 : 8) + lane; // in the BBAN, from 1
         const bool counted = half == 0 || lane >= 10;
-        k.table[i] = static_cast<std::int8_t>(counted && position % 2 == 0 ? -1 : 0);
-        k.capitals[i] = static_cast<std::int8_t>(counted && position >= 12 ? -1 : 0);
+        k.table[i] = static_cast<std::int8_t>(position % 2 == 0 ? -1 : 0);
+        k.capitals[i] = static_cast<std::int8_t>(position >= 12 ? -1 : 0);
         k.counted[i] = static_cast<std::int8_t>(counted ? -1 : 0);
+        k.accountCounted[i] = static_cast<std::int8_t>(half == 1 && lane >= 4 ? -1 : 0);
         k.low[i] = static_cast<std::int8_t>(CinOddTable[static_cast<std::size_t>(lane)]);
         k.high[i] = static_cast<std::int8_t>(lane + 16 < 26 ? CinOddTable[static_cast<std::size_t>(lane + 16)] : 0);
         k.zeros[i] = '0';
@@ -110,7 +113,9 @@ __attribute__((target("avx2"))) inline __m256i Constant(const std::int8_t* p)
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-__attribute__((target("avx2"))) int Avx2BodySum(const char* body)
+// The weighted sum of the characters of x that counted marks, or -1 when
+// one of them is not allowed where it stands.
+__attribute__((target("avx2"))) inline int Avx2Sum(__m256i x, const std::int8_t* counted)
 {
     // The constants loaded from the table, behind an address the optimiser
     // cannot see through: as set1 it builds each in a general register and
@@ -119,9 +124,6 @@ __attribute__((target("avx2"))) int Avx2BodySum(const char* body)
     const BodyConstants* constants = &BodyBytes;
     asm("" : "+r"(constants));
     const BodyConstants& k = *constants;
-    const __m256i x
-        = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(body))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(body + 6)), 1);
     // Unsigned, past "0" and past "A": the smaller is the value for both a
     // digit (a byte below "A" wraps around to the top) and a capital.
     const __m256i fromZero = _mm256_sub_epi8(x, Constant(k.zeros));
@@ -130,7 +132,7 @@ __attribute__((target("avx2"))) int Avx2BodySum(const char* body)
     const __m256i capital = _mm256_cmpeq_epi8(_mm256_min_epu8(fromA, Constant(k.twentyFives)), fromA);
     const __m256i value = _mm256_min_epu8(fromZero, fromA);
     const __m256i allowed = _mm256_or_si256(digit, _mm256_and_si256(capital, Constant(k.capitals)));
-    const __m256i bad = _mm256_andnot_si256(allowed, Constant(k.counted));
+    const __m256i bad = _mm256_andnot_si256(allowed, Constant(counted));
     // pshufb gives 0 for an index with its top bit set: values 0-15 index
     // the first table (and past it, pushed to the top), 16-25 the second.
     const __m256i looked
@@ -138,11 +140,33 @@ __attribute__((target("avx2"))) int Avx2BodySum(const char* body)
             _mm256_shuffle_epi8(Constant(k.high), _mm256_sub_epi8(value, Constant(k.sixteens))));
     const __m256i table = Constant(k.table);
     const __m256i weight = _mm256_and_si256(
-        _mm256_or_si256(_mm256_and_si256(table, looked), _mm256_andnot_si256(table, value)), Constant(k.counted));
+        _mm256_or_si256(_mm256_and_si256(table, looked), _mm256_andnot_si256(table, value)), Constant(counted));
     const __m256i sums = _mm256_sad_epu8(weight, _mm256_setzero_si256());
     const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
     const int sum = _mm_cvtsi128_si32(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half)));
     return _mm256_testz_si256(bad, bad) ? sum : -1;
+}
+
+__attribute__((target("avx2"))) int Avx2BodySum(const char* body)
+{
+    return Avx2Sum(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(body))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(body + 6)), 1),
+        BodyBytes.counted);
+}
+
+// The account alone, where the body's load puts it: positions 12-23 of the
+// BBAN, lanes 4-15 of the high half. Twelve bytes may be all there is: read
+// as eight and four, not past them (ComputeCIN's mix, bench_bkutils: 6.0 ns
+// with the portable sum, 5.4 ns so).
+__attribute__((target("avx2"))) int Avx2AccountSum(const char* account)
+{
+    std::uint32_t last;
+    std::memcpy(&last, account + 8, sizeof last);
+    const __m128i twelve = _mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(account)), _mm_cvtsi32_si128(static_cast<int>(last)));
+    return Avx2Sum(
+        _mm256_inserti128_si256(_mm256_setzero_si256(), _mm_slli_si128(twelve, 4), 1), BodyBytes.accountCounted);
 }
 
 #endif
@@ -164,6 +188,21 @@ __attribute__((target("avx2"))) int Avx2BodySum(const char* body)
         return Avx2BodySum(body);
 #endif
     return PortableBodySum(body);
+}
+
+[[gnu::noinline]] int PortableAccountSum(const char* account)
+{
+    return PairSum(account, AccountLength, AccountWeights);
+}
+
+// The sum of an account's twelve characters alone, as BodySum weighs them.
+[[gnu::always_inline]] inline int AccountSum(const char* account)
+{
+#ifdef RARERADA_AVX2_BUILT
+    if (Cpu::UsesAvx2(Cpu::Active()))
+        return Avx2AccountSum(account);
+#endif
+    return PortableAccountSum(account);
 }
 
 // What ABI and CAB given as numbers add to the same sum, looked up by each
@@ -308,8 +347,10 @@ std::string ComputeCIN(int abi, int cab, const std::string& account)
     const auto a = static_cast<unsigned>(abi), c = static_cast<unsigned>(cab);
     const int codesSum
         = Codes.abiHigh[a / 100] + Codes.abiLow[a % 100] + Codes.cabHigh[c / 100] + Codes.cabLow[c % 100];
-    const char letter = Letter(codesSum + PairSum(account.data(), AccountLength, AccountWeights));
-    return letter == '\0' ? std::string() : std::string(1, letter);
+    const int accountSum = AccountSum(account.data());
+    if (accountSum < 0)
+        return {};
+    return std::string(1, Letter(codesSum + accountSum));
 }
 
 bool CheckBBAN(const std::string& bban)

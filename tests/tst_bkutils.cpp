@@ -450,7 +450,8 @@ TEST(Cpu, ChecksTakeTheFastestPathThatRunsHere)
 // The CIN letter of bodies of digits and capitals, each with one character
 // replaced in turn by a byte that is allowed there or not (lower case, "@",
 // "[", ":", "/", bytes from 128 up, NUL), against the textbook's, by every
-// path; and CheckBBAN, which sums the same way, on the BBAN of each.
+// path; and CheckBBAN and ComputeCIN, which sum the same way, on the same
+// coordinates.
 using CinPath = EveryPath;
 
 TEST_P(CinPath, IsTheTextbookLetterOrNothing)
@@ -485,6 +486,12 @@ TEST_P(CinPath, IsTheTextbookLetterOrNothing)
             ASSERT_EQ(BkUtils::CinLetter(b), expected) << testing::PrintToString(b);
             const char cin = expected == '\0' ? 'A' : expected;
             ASSERT_EQ(CheckBBAN(cin + b), expected != '\0') << testing::PrintToString(b);
+            // ComputeCIN of the same coordinates, where ABI and CAB are numbers.
+            if (b.substr(0, 10).find_first_not_of("0123456789") == std::string::npos) {
+                const std::string letter = expected == '\0' ? std::string() : std::string(1, expected);
+                ASSERT_EQ(ComputeCIN(std::stoi(b.substr(0, 5)), std::stoi(b.substr(5, 5)), b.substr(10)), letter)
+                    << testing::PrintToString(b);
+            }
             ++checked;
         }
     }
