@@ -24,7 +24,7 @@ Comandi:
                        dice il paese e se è nell'area SEPA
   bban [FILE...]       ogni riga è un BBAN italiano di 23 caratteri
   cin [FILE...]        ogni riga dà ABI, CAB e conto (parole separate da spazi,
-                       o campi con --delimiter o --column); scrive il CIN o
+                       o campi con --separatore o --colonna); scrive il CIN o
                        perché non c'è
   cin ABI CAB CONTO    il CIN di queste coordinate
   bic [FILE...]        ogni riga è un BIC (ISO 9362): 4 lettere, il codice
@@ -37,19 +37,22 @@ Opzioni:
   --come-finestra      (iban) giudica come "Test IBAN" di RarErada: resto 97
                        e quindici paesi noti, minuscole accettate, nessuno
                        spazio tolto
-  --column N           giudica il campo N (da 1) di ogni riga, con il
-                       separatore di --delimiter; per cin è il campo dell'ABI,
+  --colonna N          giudica il campo N (da 1) di ogni riga, con il
+                       separatore di --separatore; per cin è il campo dell'ABI,
                        seguito da CAB e conto
-  --delimiter C        separatore dei campi (predefinito ";"; \t o tab per la
+  --separatore C       separatore dei campi (predefinito ";"; \t o tab per la
                        tabulazione); un campo tra virgolette può contenerlo e
                        andare a capo, "" vale una virgoletta
   --mostra N           copia nell'uscita anche il campo N della riga (per
                        esempio il nome del fornitore); si può ripetere
   --intestazione       salta la prima riga di ogni file (conta come riga 1)
-  --only-errors        scrive solo le righe errate
+  --solo-errori        scrive solo le righe errate
   --iban               (cin) scrive anche l'IBAN italiano delle coordinate
   -h, --help           mostra questo aiuto ed esce
   --version            mostra la versione ed esce
+Le opzioni hanno anche un nome inglese: --column per --colonna, --delimiter
+per --separatore, --only-errors per --solo-errori, --show per --mostra,
+--header per --intestazione.
 
 ABI e CAB possono avere da 1 a 5 cifre: gli zeri iniziali tolti da un foglio
 di calcolo vengono rimessi. Il conto deve avere 12 cifre o lettere maiuscole.
@@ -98,6 +101,19 @@ int WriteAndExit(const std::string& text)
         return 2;
     }
     return 0;
+}
+
+// The options' English names, for those who look for them: each stands for
+// its Italian one.
+std::string ItalianName(const std::string& option)
+{
+    static const std::pair<const char*, const char*> aliases[] = {{"--column", "--colonna"},
+        {"--delimiter", "--separatore"}, {"--only-errors", "--solo-errori"}, {"--show", "--mostra"},
+        {"--header", "--intestazione"}};
+    for (const auto& [english, italian] : aliases)
+        if (option == english)
+            return italian;
+    return option;
 }
 
 bool ParseNumber(const std::string& text, int& number)
@@ -177,6 +193,7 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             value = word.substr(equals + 1);
             word.resize(equals);
         }
+        word = ItalianName(word);
         const auto takeValue = [&]() -> bool {
             if (inlineValue)
                 return true;
@@ -189,7 +206,7 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             return WriteAndExit(Help());
         } else if (word == "--version") {
             return WriteAndExit(Version().c_str());
-        } else if (word == "--only-errors" && !inlineValue) {
+        } else if (word == "--solo-errori" && !inlineValue) {
             options.onlyErrors = true;
         } else if (word == "--intestazione" && !inlineValue) {
             options.header = true;
@@ -201,17 +218,17 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             if (options.mode != Mode::Cin)
                 return UsageError("--iban vale solo per il comando cin");
             options.compose = true;
-        } else if (word == "--column") {
+        } else if (word == "--colonna") {
             if (!takeValue() || !ParseNumber(value, options.column))
-                return UsageError("--column vuole un numero di campo da 1 in su");
+                return UsageError("--colonna vuole un numero di campo da 1 in su");
         } else if (word == "--mostra") {
             int field = 0;
             if (!takeValue() || !ParseNumber(value, field))
                 return UsageError("--mostra vuole un numero di campo da 1 in su");
             options.shown.push_back(field);
-        } else if (word == "--delimiter") {
+        } else if (word == "--separatore") {
             if (!takeValue() || !ParseDelimiter(value, options.delimiter))
-                return UsageError("--delimiter vuole un solo carattere (o \\t), non una virgoletta");
+                return UsageError("--separatore vuole un solo carattere (o \\t), non una virgoletta");
         } else {
             return UsageError("opzione sconosciuta '" + std::string(argv[i]) + "'");
         }

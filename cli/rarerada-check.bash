@@ -8,17 +8,17 @@ _rarerada_check()
         return
     fi
     case $prev in
-    --column | --mostra)
+    --colonna | --column | --mostra | --show)
         mapfile -t COMPREPLY < <(compgen -W "1 2 3 4 5 6 7 8 9" -- "$cur")
         return
         ;;
-    --delimiter)
+    --separatore | --delimiter)
         mapfile -t COMPREPLY < <(compgen -W "';' ',' tab '|'" -- "$cur")
         return
         ;;
     esac
     if [[ $cur == -* ]]; then
-        local options="--column --delimiter --mostra --intestazione --only-errors -h --help --version"
+        local options="--colonna --separatore --mostra --intestazione --solo-errori -h --help --version"
         case ${COMP_WORDS[1]} in
         iban) options+=" --come-finestra" ;;
         cin) options+=" --iban" ;;

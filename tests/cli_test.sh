@@ -101,8 +101,8 @@ while IFS='|' read -r status where message args; do
 done <<'EOF'
 2|err|impossibile aprire '@/missing.txt': il file non esiste|iban @/missing.txt
 2|err|impossibile leggere '@/folder': è una cartella|iban @/folder
-2|err|opzione sconosciuta '--colonna'|iban --colonna 2
-2|err|--column vuole un numero di campo da 1 in su|iban --column zero
+2|err|opzione sconosciuta '--colonne'|iban --colonne 2
+2|err|--colonna vuole un numero di campo da 1 in su|iban --column zero
 2|err|--mostra vuole un numero di campo da 1 in su|iban --mostra 0
 2|err|--iban vale solo per il comando cin|bban --iban
 2|err|--come-finestra vale solo per il comando iban|bban --come-finestra

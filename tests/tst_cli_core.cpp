@@ -534,6 +534,24 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_TRUE(o.Csv());
 }
 
+// Each option by its Italian name reads as by its English alias.
+TEST(CommandLine, ItalianNamesAndEnglishAliasesAgree)
+{
+    Options italian, english;
+    ASSERT_EQ(Parse({"iban", "--colonna", "3", "--mostra=1", "--intestazione", "--separatore", ",", "--solo-errori"},
+                  italian),
+        -1);
+    ASSERT_EQ(
+        Parse({"iban", "--column=3", "--show", "1", "--header", "--delimiter", ",", "--only-errors"}, english), -1);
+    for (const Options* o : {&italian, &english}) {
+        EXPECT_EQ(o->column, 3);
+        EXPECT_EQ(o->shown, (std::vector<int> {1}));
+        EXPECT_TRUE(o->header);
+        EXPECT_EQ(o->delimiter, ',');
+        EXPECT_TRUE(o->onlyErrors);
+    }
+}
+
 TEST(CommandLine, CinSplitsWordsUnlessAColumnOrDelimiterIsGiven)
 {
     Options words;
