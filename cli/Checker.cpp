@@ -143,8 +143,13 @@ bool Checker::Run(Source& source, const std::string& name, const std::string& la
     RecordReader::Record record;
     bool first = true;
     std::uint64_t last = 0;
+    // A CSV record is numbered as the spreadsheet numbers its row, whatever
+    // line breaks its quoted fields hold; a plain line by its line, which is
+    // the same.
+    const bool rows = m_options.Csv();
+    std::uint64_t row = 0;
     while (m_out.Error() == 0 && Interrupt::Pending() == 0 && reader.Next(record)) {
-        last = record.line;
+        last = rows ? ++row : record.line;
         if (first) {
             first = false;
             if (m_options.header)
@@ -152,8 +157,8 @@ bool Checker::Run(Source& source, const std::string& name, const std::string& la
             if (!record.cut)
                 CheckHeader(record.text, name);
         }
-        JudgeRecord(record.text, record.line, record.cut, record.clean);
-        progress.Update(record.line, reader.BytesRead());
+        JudgeRecord(record.text, last, record.cut, record.clean);
+        progress.Update(last, reader.BytesRead());
     }
     progress.Clear();
     switch (reader.Error()) {

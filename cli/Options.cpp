@@ -62,7 +62,9 @@ possono finire con LF, CRLF o CR; un BOM UTF-8 in testa viene ignorato. Una
 riga più lunga di 64 KiB è errata ("riga troppo lunga").
 
 Ogni riga in uscita ha questi campi, separati da una tabulazione:
-  1. la riga: il suo numero (FILE:N con più file in ingresso);
+  1. la riga: il suo numero (FILE:N con più file in ingresso); con un
+     separatore, quello della riga del foglio di calcolo, anche se un
+     campo tra virgolette va a capo;
   2. il testo giudicato (per cin "ABI CAB CONTO", per stampa l'IBAN a
      gruppi), con tabulazioni, barre rovesciate e caratteri di controllo
      scritti come \t, \\ e \xHH;
