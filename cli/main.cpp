@@ -8,6 +8,7 @@
 #include "Output.h"
 #include "Streams.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -38,8 +39,8 @@ int Run(int argc, char** argv)
     Options options;
     if (const int status = ParseCommandLine(argc, argv, options); status >= 0)
         return status;
-    // A reader that goes away is reported as such, with status 2, instead of
-    // ending the program by a signal.
+    // A reader that goes away is told by the failed write (EPIPE), not by a
+    // signal that would end the program without its results flushed.
     std::signal(SIGPIPE, SIG_IGN);
     Interrupt::Install();
 
@@ -83,12 +84,17 @@ int Run(int argc, char** argv)
         out.Flush();
         Interrupt::Finish(signal);
     }
-    if (!out.Flush()) {
+    const bool written = out.Flush();
+    const Totals totals = checker.Counted();
+    // A reader that has what it wanted and went away (| head): the run ends
+    // as a filter's does, without a word; its status says what was judged.
+    if (out.Error() == EPIPE)
+        return failed ? 2 : totals.wrong == 0 ? 0 : 1;
+    if (!written) {
         std::fprintf(
             stderr, "%s: impossibile scrivere il risultato: %s\n", Program, Messages::Describe(out.Error()).c_str());
         return 2;
     }
-    const Totals totals = checker.Counted();
     std::string summary = Messages::Count(totals.lines, "riga", "righe") + ", "
         + Messages::Count(totals.correct, "corretta", "corrette") + ", "
         + Messages::Count(totals.wrong, "errata", "errate") + ", " + std::to_string(totals.warned) + " con avviso";

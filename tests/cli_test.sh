@@ -178,11 +178,12 @@ grep -q '%' "$work/tty.log" || fail "no progress on a terminal"
 ! grep -q '%' "$work/err" || fail "progress written when standard error is not a terminal"
 script -qec "'$check' iban --only-errors '$work/large.txt'" "$work/tty.log" >/dev/null
 ! grep -q '%' "$work/tty.log" || fail "progress written between results on a terminal"
-# A reader that goes away: status 2 and why, not a signal.
+# A reader that goes away (| head) ends the run quietly, as other filters
+# do: no message, and the status of what was judged (a full disk, above, is
+# an error).
 set +o pipefail
 "$check" iban "$work/large.txt" 2>"$work/err" | head -n1 >/dev/null
 status=${PIPESTATUS[0]}
 set -o pipefail
-[ "$status" = 2 ] && grep -q 'impossibile scrivere il risultato: chi leggeva il risultato ha chiuso la pipe' "$work/err" \
-    || fail "a closed pipe: $status $(cat "$work/err")"
+[ "$status" = 0 ] && [ ! -s "$work/err" ] || fail "a closed pipe: status $status: $(cat "$work/err")"
 echo "rarerada-check test passed"
