@@ -97,6 +97,21 @@ private:
     std::chrono::steady_clock::time_point m_last;
 };
 
+// Whether line holds nothing but blanks: spaces, tabs and no-break spaces
+// (byte 0xA0, or its UTF-8 form). Most lines begin with a character that is
+// none of them, which settles it at once.
+bool IsBlankLine(std::string_view line)
+{
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) == 0xA0)
+            ++i;
+        else if (c != ' ' && c != '\t' && c != 0xA0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool LooksLikeHeader(std::string_view field, Mode mode)
@@ -150,12 +165,18 @@ bool Checker::Run(Source& source, const std::string& name, const std::string& la
     std::uint64_t row = 0;
     while (m_out.Error() == 0 && Interrupt::Pending() == 0 && reader.Next(record)) {
         last = rows ? ++row : record.line;
+        const bool blank = !record.cut && IsBlankLine(record.text);
         if (first) {
             first = false;
             if (m_options.header)
                 continue;
-            if (!record.cut)
+            if (!record.cut && !blank)
                 CheckHeader(record.text, name);
+        }
+        // Nothing to judge: counted apart, as a spreadsheet's empty rows.
+        if (blank) {
+            ++m_totals.blank;
+            continue;
         }
         JudgeRecord(record.text, last, record.cut, record.clean);
         progress.Update(last, reader.BytesRead());
@@ -182,7 +203,6 @@ void Checker::JudgeCoordinates(const std::string& abi, const std::string& cab, c
 {
     m_label.clear();
     m_text = account;
-    m_judge.SetEmptyReason("campo vuoto");
     m_judge.Cin(abi, cab, m_text, m_options.compose, m_verdict);
     m_shownText = abi + " " + cab + " " + account;
     Emit(m_shownText, Bytes::Scan(m_shownText).plain, m_shownText, 1);
@@ -233,10 +253,6 @@ void Checker::RefuseCut(std::string_view line, std::uint64_t number)
 
 void Checker::JudgeCoordinates(std::string_view line, std::uint64_t number)
 {
-    if (line.empty()) {
-        Refuse(line, line, number, "riga vuota");
-        return;
-    }
     std::string_view abi, cab, account;
     const int first = FirstColumn();
     const bool complete = Field(line, first, m_abi, abi) && Field(line, first + 1, m_cab, cab)
@@ -268,16 +284,12 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
     // The rare cases in functions of their own.
     if (cut)
         return RefuseCut(line, number);
-    if (m_options.mode == Mode::Cin) {
-        m_judge.SetEmptyReason(line.empty() ? "riga vuota" : "campo vuoto");
+    if (m_options.mode == Mode::Cin)
         return JudgeCoordinates(line, number);
-    }
 
     std::string_view field = line;
     if (m_options.column != 0 && !ChosenField(line, m_scratch, field))
         return RefuseMissingField(line, number);
-    // A text of blanks only is empty too, for the registry.
-    m_judge.SetEmptyReason(line.empty() ? "riga vuota" : "campo vuoto");
     // A clean line needs no scan of its own when it is the field.
     const Bytes::Kinds kinds = clean && field.data() == line.data() && field.size() == line.size()
         ? Bytes::Kinds {true, true}

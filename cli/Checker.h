@@ -12,7 +12,9 @@
 #include <string_view>
 
 struct Totals {
-    unsigned long long lines = 0, correct = 0, wrong = 0, warned = 0;
+    // Lines judged, and of them correct, wrong and warned; blank lines,
+    // which are not judged.
+    unsigned long long lines = 0, correct = 0, wrong = 0, warned = 0, blank = 0;
 };
 
 // Whether a first line's field is no code of the kind judged in any way,

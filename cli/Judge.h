@@ -48,9 +48,6 @@ public:
     void Bic(std::string_view text, Verdict& verdict);
     // As "Test BBAN": CheckBBAN's verdict.
     void Bban(const std::string& text, Verdict& verdict);
-    // What an empty text is called in reasons: "riga vuota", or "campo
-    // vuoto" when it is a field of a line that is not empty.
-    void SetEmptyReason(std::string_view reason) { m_empty = reason; }
 
     // The CIN of ABI, CAB (1 to 5 digits, padded with zeros) and account
     // (taken as it stands); with compose, also the IBAN. Correct when there
@@ -58,5 +55,6 @@ public:
     void Cin(std::string_view abi, std::string_view cab, const std::string& account, bool compose, Verdict& verdict);
 
 private:
-    std::string_view m_empty = "riga vuota";
+    // An empty text is an empty field: blank lines are not judged.
+    std::string_view m_empty = "campo vuoto";
 };

@@ -59,7 +59,8 @@ di calcolo vengono rimessi. Il conto deve avere 12 cifre o lettere maiuscole.
 
 Senza FILE, o con FILE "-", legge lo standard input da dove si trova. Le righe
 possono finire con LF, CRLF o CR; un BOM UTF-8 in testa viene ignorato. Una
-riga più lunga di 64 KiB è errata ("riga troppo lunga").
+riga più lunga di 64 KiB è errata ("riga troppo lunga"). Le righe vuote (o di
+soli spazi) non si giudicano: il riepilogo le conta a parte.
 
 Ogni riga in uscita ha questi campi, separati da una tabulazione:
   1. la riga: il suo numero (FILE:N con più file in ingresso); con un
@@ -109,9 +110,9 @@ int WriteAndExit(const std::string& text)
 // its Italian one.
 std::string ItalianName(const std::string& option)
 {
-    static const std::pair<const char*, const char*> aliases[] = {{"--column", "--colonna"},
-        {"--delimiter", "--separatore"}, {"--only-errors", "--solo-errori"}, {"--show", "--mostra"},
-        {"--header", "--intestazione"}};
+    static const std::pair<const char*, const char*> aliases[]
+        = {{"--column", "--colonna"}, {"--delimiter", "--separatore"}, {"--only-errors", "--solo-errori"},
+            {"--show", "--mostra"}, {"--header", "--intestazione"}};
     for (const auto& [english, italian] : aliases)
         if (option == english)
             return italian;

@@ -98,6 +98,8 @@ int Run(int argc, char** argv)
     std::string summary = Messages::Count(totals.lines, "riga", "righe") + ", "
         + Messages::Count(totals.correct, "corretta", "corrette") + ", "
         + Messages::Count(totals.wrong, "errata", "errate") + ", " + std::to_string(totals.warned) + " con avviso";
+    if (totals.blank > 0)
+        summary += "; " + Messages::Count(totals.blank, "riga vuota saltata", "righe vuote saltate");
     if (checker.SawHeader())
         summary += " (la riga 1 sembra un'intestazione: --intestazione la salta)";
     std::fprintf(stderr, "%s: %s\n", Program, summary.c_str());

@@ -41,7 +41,16 @@ coordinate.expected  1 cin --iban --column 2 coordinate.csv
 export.expected      1 iban --intestazione --column 3 --mostra 1 --mostra 2 export.csv
 EOF
 run 1 iban --come-finestra iban.txt
-[ "$(cat "$work/err")" = "rarerada-check: 9 righe, 4 corrette, 5 errate, 4 con avviso" ] || fail "summary: $(cat "$work/err")"
+[ "$(cat "$work/err")" = "rarerada-check: 8 righe, 4 corrette, 4 errate, 3 con avviso; 1 riga vuota saltata" ] || fail "summary: $(cat "$work/err")"
+
+# Lines of blanks only (a no-break space, in UTF-8 and as Windows-1252 has
+# it, spaces, a tab) are not judged, nor taken for a header: counted apart.
+printf '\302\240\n \t\n\240\nIT60X0542811101000000123456\n\n' >"$work/blank.txt"
+for command in iban bban cin bic; do
+    "$check" $command "$work/blank.txt" >"$work/out" 2>"$work/err" || true
+    [ "$(wc -l <"$work/out")" = 1 ] && grep -q '; 4 righe vuote saltate$' "$work/err" && ! grep -q intestazione "$work/err" \
+        || fail "$command on blank lines: $(cat "$work/out" "$work/err")"
+done
 
 # The export without --intestazione: its header is judged, and reported once.
 run 1 iban --column 3 --mostra 1 export.csv
@@ -60,7 +69,7 @@ diff -u bban.expected "$work/out" || fail "bban from '-'"
 { read -r _; "$check" iban --column 3 >"$work/out" 2>/dev/null || true; } <export.csv
 [ "$(cut -f2 "$work/out" | head -n1)" = "IT60 X054 2811 1010 0000 0123 456" ] || fail "stdin read again from the start"
 "$check" iban - - <registry.txt >"$work/out" 2>"$work/err" || true
-[ "$(wc -l <"$work/out")" = 19 ] || fail "'- -' judged the input $(wc -l <"$work/out") times over 19 lines"
+[ "$(wc -l <"$work/out")" = 18 ] || fail "'- -' judged the input $(wc -l <"$work/out") times over 18 lines"
 head -n1 "$work/out" | grep -q $'^-:1\t' || fail "several inputs are named: $(head -n1 "$work/out")"
 
 # Line ends: LF, CRLF, a lone CR, and none at the end.
@@ -84,7 +93,7 @@ run 0 iban "$work/good.txt"
 [ "$(cat "$work/err")" = "rarerada-check: 2 righe, 2 corrette, 0 errate, 0 con avviso" ] || fail "$(cat "$work/err")"
 run 1 iban --come-finestra --only-errors iban.txt
 [ "$(cut -f3 "$work/out" | sort -u)" = errato ] || fail "--only-errors printed correct lines"
-[ "$(wc -l <"$work/out")" = 5 ] || fail "--only-errors printed $(wc -l <"$work/out") lines"
+[ "$(wc -l <"$work/out")" = 4 ] || fail "--only-errors printed $(wc -l <"$work/out") lines"
 
 # Several files: each line field names its file.
 run 1 iban --come-finestra "$work/good.txt" iban.txt
@@ -112,7 +121,7 @@ done <<'EOF'
 1|out|l'ABI ha 6 cifre (al massimo 5)|cin 054289 11101 000000123456
 1|out|il conto deve avere 12 caratteri, ne ha 11|cin 5428 11101 00000012345
 1|out|campo vuoto|iban --column 3 export.csv
-1|out|riga vuota|iban iban.txt
+1|err|1 riga vuota saltata|iban iban.txt
 1|out|troppo corto (1 carattere)|iban registry.txt
 1|out|la riga non ha il campo 9|iban --column 9 export.csv
 0|out|Uso: rarerada-check COMANDO|-h
@@ -120,7 +129,7 @@ done <<'EOF'
 0|out|--mostra N|--help
 EOF
 run 2 iban missing.txt iban.txt
-[ "$(wc -l <"$work/out")" = 9 ] || fail "the files after a missing one are not checked"
+[ "$(wc -l <"$work/out")" = 8 ] || fail "the files after a missing one are not checked"
 run 0 --version
 [ "$(cat "$work/out")" = "rarerada-check $version" ] || fail "--version: $(cat "$work/out")"
 # Output that cannot be written: status 2 and why, never a false 0.
@@ -143,7 +152,8 @@ status=0
 [ "$status" = 2 ] && grep -q "impossibile aprire '$work/secret.txt': permesso negato" "$work/err" \
     || fail "a file not to be read: $status $(cat "$work/err")"
 
-# Hostile lines are judged wrong, reported with their number, and the run goes on.
+# Hostile lines are judged wrong, reported with their number, and the run
+# goes on; the empty line is not judged.
 {
     head -c 10485760 /dev/zero | tr '\0' '7'
     printf '\nIT60X0542811101000000123456\n'
@@ -155,14 +165,14 @@ status=0
     printf 'IT60X0542811101000000123456'
 } >"$work/hostile.txt"
 run 1 iban --come-finestra "$work/hostile.txt"
-[ "$(wc -l <"$work/out")" = 8 ] || fail "$(wc -l <"$work/out") output lines for 8 input lines"
-verdicts=$(cut -f3 "$work/out" | tr '\n' ' ')
-[ "$verdicts" = "errato corretto errato corretto errato errato errato corretto " ] || fail "verdicts: $verdicts"
+[ "$(wc -l <"$work/out")" = 7 ] || fail "$(wc -l <"$work/out") output lines for 7 lines to judge"
+verdicts=$(cut -f1,3 "$work/out" | tr '\t\n' ': ')
+[ "$verdicts" = "1:errato 2:corretto 3:errato 4:corretto 5:errato 7:errato 8:corretto " ] || fail "verdicts: $verdicts"
 sed -n 3p "$work/out" | grep -q $'^3\tIT60X05428\\\\x00111010000001234\terrato\t' || fail "NUL line: $(sed -n 3p "$work/out")"
 sed -n 1p "$work/out" | grep -q $'^1\t7777777777.*…\terrato\triga troppo lunga (oltre 64 KiB)$' \
     || fail "the long line: $(sed -n 1p "$work/out" | cut -c1-200)"
 # "à" is one character as typed into the window: 27 in all, so no length warning.
-sed -n 7p "$work/out" | grep -q $'\tcarattere non ammesso alla posizione 27$' || fail "UTF-8: $(sed -n 7p "$work/out")"
+sed -n 6p "$work/out" | grep -q $'\tcarattere non ammesso alla posizione 27$' || fail "UTF-8: $(sed -n 6p "$work/out")"
 # A line cut short keeps none of its fields for --mostra; the next one does.
 { head -c 100000 /dev/zero | tr '\0' '7'; printf ';Rossi\nIT60X0542811101000000123456;Bianchi\n'; } >"$work/cut.csv"
 run 1 iban --column 1 --mostra 2 "$work/cut.csv"

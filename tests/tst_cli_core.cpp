@@ -431,7 +431,6 @@ TEST_P(Reason, ComesFromTheCheck)
 {
     const ReasonCase& c = GetParam();
     Judge judge;
-    judge.SetEmptyReason("campo vuoto");
     Verdict v;
     if (c.asWindow)
         judge.Iban(c.text, v);
