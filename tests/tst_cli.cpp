@@ -55,6 +55,25 @@ std::vector<Line> RunChecker(const std::string& command, const std::filesystem::
     return lines;
 }
 
+// Whether the checker leaves text unjudged: nothing but blanks.
+bool Blank(const std::string& text)
+{
+    return text.find_first_not_of(" \t\xA0") == std::string::npos;
+}
+
+// The checker's line for each input line, by its number; nullptr for one it
+// printed no line for.
+std::vector<const Line*> ByNumber(const std::vector<Line>& lines, std::size_t inputs)
+{
+    std::vector<const Line*> by(inputs, nullptr);
+    for (const Line& line : lines) {
+        const std::size_t n = std::stoul(line.number);
+        if (n >= 1 && n <= inputs)
+            by[n - 1] = &line;
+    }
+    return by;
+}
+
 class CliAgreement : public ::testing::Test {
 protected:
     void SetUp() override
@@ -80,34 +99,46 @@ protected:
 TEST_F(CliAgreement, IbanVerdictsAndWarningsMatchCheckIban)
 {
     Write(m_ibans);
-    const std::vector<Line> lines = RunChecker("iban --come-finestra", m_file);
-    ASSERT_EQ(lines.size(), m_ibans.size());
+    const std::vector<Line> output = RunChecker("iban --come-finestra", m_file);
+    const std::vector<const Line*> lines = ByNumber(output, m_ibans.size());
     int warned = 0;
+    std::size_t judged = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (Blank(m_ibans[i])) {
+            ASSERT_EQ(lines[i], nullptr) << "line " << i + 1;
+            continue;
+        }
+        ASSERT_NE(lines[i], nullptr) << "line " << i + 1;
+        ++judged;
         bool warning = false;
         const bool valid = BkUtils::CheckIBAN(m_ibans[i], [&](const std::string&) { warning = true; });
         warned += warning;
-        ASSERT_EQ(lines[i].number, std::to_string(i + 1));
-        ASSERT_EQ(lines[i].text, m_ibans[i]) << "line " << i + 1;
-        ASSERT_EQ(lines[i].verdict, valid ? "corretto" : "errato") << m_ibans[i];
-        ASSERT_EQ(lines[i].note.find(BkUtils::IbanWarning) != std::string::npos, warning) << m_ibans[i];
-        ASSERT_EQ(lines[i].note.empty(), valid && !warning) << m_ibans[i];
+        ASSERT_EQ(lines[i]->text, m_ibans[i]) << "line " << i + 1;
+        ASSERT_EQ(lines[i]->verdict, valid ? "corretto" : "errato") << m_ibans[i];
+        ASSERT_EQ(lines[i]->note.find(BkUtils::IbanWarning) != std::string::npos, warning) << m_ibans[i];
+        ASSERT_EQ(lines[i]->note.empty(), valid && !warning) << m_ibans[i];
     }
+    EXPECT_EQ(output.size(), judged);
     EXPECT_GT(warned, 0); // the sample holds lines outside the table
 }
 
 TEST_F(CliAgreement, RegistryVerdictsMatchCheckIbanRegistry)
 {
     Write(m_ibans);
-    const std::vector<Line> lines = RunChecker("iban", m_file);
-    ASSERT_EQ(lines.size(), m_ibans.size());
+    const std::vector<Line> output = RunChecker("iban", m_file);
+    const std::vector<const Line*> lines = ByNumber(output, m_ibans.size());
     int correct = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (Blank(m_ibans[i])) {
+            ASSERT_EQ(lines[i], nullptr) << "line " << i + 1;
+            continue;
+        }
+        ASSERT_NE(lines[i], nullptr) << "line " << i + 1;
         const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(m_ibans[i]);
         correct += v.Correct();
-        ASSERT_EQ(lines[i].verdict, v.Correct() ? "corretto" : "errato") << m_ibans[i];
+        ASSERT_EQ(lines[i]->verdict, v.Correct() ? "corretto" : "errato") << m_ibans[i];
         if (v.Correct()) {
-            ASSERT_NE(lines[i].note.find(v.country->name), std::string::npos) << m_ibans[i];
+            ASSERT_NE(lines[i]->note.find(v.country->name), std::string::npos) << m_ibans[i];
         }
         // The registry refuses more than the window, never less, once blanks are gone.
         const bool window = BkUtils::CheckIBAN(BkUtils::ElectronicFormat(m_ibans[i]), {});
@@ -150,7 +181,7 @@ TEST_F(CliAgreement, WholeLinesJudgedAsTheirOnlyField)
         const std::string grouped = CheckerOutput(mode, m_file);
         const std::string alone = CheckerOutput(mode + " --column 1", m_file);
         // A lone "\r" before an empty line makes one "\r\n" of the two.
-        ASSERT_GT(std::count(grouped.begin(), grouped.end(), '\n'), static_cast<long>(m_ibans.size()) * 99 / 100)
+        ASSERT_GT(std::count(grouped.begin(), grouped.end(), '\n'), static_cast<long>(m_ibans.size()) * 97 / 100)
             << mode;
         // The first difference, rather than two outputs of megabytes.
         const auto [g, a] = std::mismatch(grouped.begin(), grouped.end(), alone.begin(), alone.end());
@@ -171,13 +202,18 @@ TEST_F(CliAgreement, BbanVerdictsMatchCheckBban)
     for (const std::string& iban : m_ibans)
         bbans.push_back(iban.size() > 4 ? iban.substr(4) : iban);
     Write(bbans);
-    const std::vector<Line> lines = RunChecker("bban", m_file);
-    ASSERT_EQ(lines.size(), bbans.size());
+    const std::vector<Line> output = RunChecker("bban", m_file);
+    const std::vector<const Line*> lines = ByNumber(output, bbans.size());
     int correct = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (Blank(bbans[i])) {
+            ASSERT_EQ(lines[i], nullptr) << "line " << i + 1;
+            continue;
+        }
+        ASSERT_NE(lines[i], nullptr) << "line " << i + 1;
         const bool valid = BkUtils::CheckBBAN(bbans[i]);
         correct += valid;
-        ASSERT_EQ(lines[i].verdict, valid ? "corretto" : "errato") << bbans[i];
+        ASSERT_EQ(lines[i]->verdict, valid ? "corretto" : "errato") << bbans[i];
     }
     EXPECT_GT(correct, 0);
 }
