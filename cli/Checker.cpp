@@ -168,8 +168,10 @@ bool Checker::Run(Source& source, const std::string& name, const std::string& la
         const bool blank = !record.cut && IsBlankLine(record.text);
         if (first) {
             first = false;
-            if (m_options.header)
+            if (m_options.header) {
+                CheckSkippedHeader(record.text, record.cut, name);
                 continue;
+            }
             if (!record.cut && !blank)
                 CheckHeader(record.text, name);
         }
@@ -235,6 +237,19 @@ void Checker::CheckHeader(std::string_view line, const std::string& name)
     std::string shown;
     AppendEscaped(shown, field);
     std::fprintf(stderr, "%s: %s, riga 1: \"%s\" sembra un'intestazione; --intestazione la salta\n", Program,
+        name.c_str(), shown.c_str());
+}
+
+void Checker::CheckSkippedHeader(std::string_view line, bool cut, const std::string& name)
+{
+    // A header is words; a code, or a line that is not words, skipped as one
+    // would be a row of data the user never sees judged.
+    std::string_view field;
+    if (!cut && ChosenField(line, m_fieldScratch, field) && LooksLikeHeader(field, m_options.mode))
+        return;
+    std::string shown;
+    AppendEscaped(shown, cut ? line.substr(0, 40) : line);
+    std::fprintf(stderr, "%s: %s: la riga 1 non sembra un'intestazione (\"%s\"), ma --intestazione la salta\n", Program,
         name.c_str(), shown.c_str());
 }
 

@@ -56,6 +56,8 @@ private:
     // conversion.
     void JudgeRecord(std::string_view line, std::uint64_t number, bool cut, bool clean);
     void CheckHeader(std::string_view line, const std::string& name);
+    // The first line that --intestazione skips, when it is no header.
+    void CheckSkippedHeader(std::string_view line, bool cut, const std::string& name);
     // The field the command judges (for cin, the ABI's); false when the line has none.
     bool ChosenField(std::string_view line, std::string& scratch, std::string_view& field) const;
     bool Field(std::string_view line, int column, std::string& scratch, std::string_view& field) const;

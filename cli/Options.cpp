@@ -223,11 +223,11 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             options.compose = true;
         } else if (word == "--colonna") {
             if (!takeValue() || !ParseNumber(value, options.column))
-                return UsageError("--colonna vuole un numero di campo da 1 in su");
+                return UsageError("--colonna vuole un numero di campo da 1 a 999999");
         } else if (word == "--mostra") {
             int field = 0;
             if (!takeValue() || !ParseNumber(value, field))
-                return UsageError("--mostra vuole un numero di campo da 1 in su");
+                return UsageError("--mostra vuole un numero di campo da 1 a 999999");
             options.shown.push_back(field);
         } else if (word == "--separatore") {
             if (!takeValue() || !ParseDelimiter(value, options.delimiter))

@@ -57,9 +57,16 @@ run 1 iban --column 3 --mostra 1 export.csv
 [ "$(head -n1 "$work/out")" = $'1\tIBAN\terrato\tFornitore\tpaese sconosciuto: IB' ] || fail "header line: $(head -n1 "$work/out")"
 [ "$(grep -c 'sembra un.intestazione; --intestazione la salta' "$work/err")" = 1 ] || fail "header: $(cat "$work/err")"
 grep -q '(la riga 1 sembra un.intestazione: --intestazione la salta)$' "$work/err" || fail "summary hint: $(cat "$work/err")"
-# A first line that is a code is no header.
+# A first line that is a code is no header; --intestazione skips it all the
+# same, but says so.
 run 1 iban registry.txt
 ! grep -q intestazione "$work/err" || fail "a code taken for a header"
+run 1 iban --intestazione registry.txt
+grep -q "^rarerada-check: registry.txt: la riga 1 non sembra un'intestazione" "$work/err" || fail "a code skipped unsaid"
+run 1 iban --intestazione --colonna 3 export.csv
+! grep -q "non sembra" "$work/err" || fail "a header taken for data: $(cat "$work/err")"
+run 2 iban --colonna 1000000 export.csv
+grep -q -- "--colonna vuole un numero di campo da 1 a 999999" "$work/err" || fail "the column's limit: $(cat "$work/err")"
 
 # Standard input, by default, as "-", from where the shell left it, and twice.
 "$check" iban --come-finestra <iban.txt >"$work/out" 2>/dev/null || true
@@ -111,8 +118,8 @@ done <<'EOF'
 2|err|impossibile aprire '@/missing.txt': il file non esiste|iban @/missing.txt
 2|err|impossibile leggere '@/folder': è una cartella|iban @/folder
 2|err|opzione sconosciuta '--colonne'|iban --colonne 2
-2|err|--colonna vuole un numero di campo da 1 in su|iban --column zero
-2|err|--mostra vuole un numero di campo da 1 in su|iban --mostra 0
+2|err|--colonna vuole un numero di campo da 1 a 999999|iban --column zero
+2|err|--mostra vuole un numero di campo da 1 a 999999|iban --mostra 0
 2|err|--iban vale solo per il comando cin|bban --iban
 2|err|--come-finestra vale solo per il comando iban|bban --come-finestra
 2|err|comando sconosciuto 'conta'|conta
