@@ -17,32 +17,102 @@
 namespace BkUtils {
 namespace {
 
-// What invoices and e-mails put between an IBAN's groups: spaces, tabs and
-// the no-break space (byte 0xA0). The one list of them; the vector test
-// below compares against each.
-constexpr std::array<char, 3> BlankBytes = {' ', '\t', static_cast<char>(0xA0)};
+// What invoices, e-mails and people put between the groups of an IBAN or a
+// BIC: spaces, tabs, the no-break space (byte 0xA0); and between an IBAN's
+// groups alone, "-" and ".". The one list of them; the vector test below
+// compares against each.
+constexpr std::array<char, 5> BlankBytes = {' ', '\t', static_cast<char>(0xA0), '-', '.'};
+constexpr std::size_t Whitespace = 3; // the first three: the blanks a BIC may hold
 
-constexpr bool IsBlank(char c)
+constexpr bool IsBlank(char c, std::size_t kinds = BlankBytes.size())
 {
-    for (const char b : BlankBytes)
-        if (c == b)
+    for (std::size_t i = 0; i < kinds; ++i)
+        if (c == BlankBytes[i])
             return true;
     return false;
 }
 
-// The electronic format of text (blanks left out, "a"-"z" upper-cased): its
-// first capacity bytes into e; gives how many it has in all.
-std::size_t Electronic(std::string_view text, char* e, std::size_t capacity)
+constexpr bool IsQuote(char c)
+{
+    return c == '"' || c == '\'' || static_cast<unsigned char>(c) == 0xAB || static_cast<unsigned char>(c) == 0xBB;
+}
+
+// How many characters at the start of an electronic text (blank-free,
+// upper-cased) are what pasting leaves before an IBAN: quotes and a label
+// "IBAN" (with a ":" after it), as often as they come. e holds the first
+// kept of its characters.
+std::size_t LeadingWrap(const char* e, std::size_t kept)
+{
+    std::size_t i = 0;
+    for (;;) {
+        if (i < kept && IsQuote(e[i])) {
+            ++i;
+        } else if (i + 4 <= kept && e[i] == 'I' && e[i + 1] == 'B' && e[i + 2] == 'A' && e[i + 3] == 'N') {
+            i += 4;
+            if (i < kept && e[i] == ':')
+                ++i;
+        } else {
+            return i;
+        }
+    }
+}
+
+// Whether an electronic text may carry a wrapping: almost no line of a list
+// begins with a quote or "IB", or ends with a quote.
+inline bool MayBeWrapped(const char* e, std::size_t n, std::size_t kept)
+{
+    return n > 0 && kept > 0
+        && (IsQuote(e[0]) || (kept > 1 && e[0] == 'I' && e[1] == 'B') || (n == kept && IsQuote(e[n - 1])));
+}
+
+// The electronic format of text (blanks left out, the first kinds of
+// BlankBytes, "a"-"z" upper-cased) less its first skip characters: its first
+// capacity bytes into e; gives how many it has in all.
+std::size_t Electronic(
+    std::string_view text, char* e, std::size_t capacity, std::size_t kinds = BlankBytes.size(), std::size_t skip = 0)
 {
     std::size_t n = 0;
     for (const char c : text) {
-        if (IsBlank(c))
+        if (IsBlank(c, kinds))
             continue;
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
         if (n < capacity)
             e[n] = Upper(c);
         ++n;
     }
     return n;
+}
+
+// The longest IBAN, and room for a wrapping before it.
+constexpr std::size_t Room = MaxIbanLength + 32;
+
+// Takes what pasting left around the electronic text e (n characters, the
+// first kept of them at e): moves e past the leading wrapping, shortens n
+// by it and by the trailing quotes. When the wrapping reaches past what was
+// kept, text is read again past it into buffer (Room bytes).
+void Unwrap(std::string_view text, char* buffer, const char*& e, std::size_t& n, std::size_t& kept)
+{
+    std::size_t skipped = 0;
+    for (std::size_t lead; (lead = LeadingWrap(e, kept)) > 0;) {
+        if (n > kept) {
+            // e is the buffer's start: read the text again past all of it.
+            skipped += lead;
+            n = Electronic(text, buffer, Room, BlankBytes.size(), skipped);
+            e = buffer;
+            kept = n < Room ? n : Room;
+        } else {
+            e += lead;
+            n -= lead;
+            kept -= lead;
+        }
+    }
+    while (n > 0 && n == kept && IsQuote(e[n - 1])) {
+        --n;
+        --kept;
+    }
 }
 
 // Each country's BBAN structure spelled out one class a position, parsed
@@ -240,6 +310,16 @@ IbanVerdict Judged(const char* e, std::size_t n, const IbanCountry& country, con
         std::size_t i = 2;
         while ((ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) != 0)
             ++i;
+        // The first character that is neither digit nor letter comes
+        // first, wherever it stands.
+        for (std::size_t j = 2; j < n; ++j) {
+            if (ByteClass[static_cast<unsigned char>(e[j])] == 0) {
+                v.fault = IbanFault::Character;
+                v.position = j + 1;
+                v.found = e[j];
+                return v;
+            }
+        }
         v.fault = IbanFault::Class;
         v.position = i + 1;
         v.expected = ClassOf(masks.at[i]);
@@ -286,9 +366,10 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
 {
     IbanVerdict v;
     // The electronic format is the text itself when it needs no clean-up
-    // (almost always), or goes into a buffer of the longest IBAN; past that,
-    // characters are only counted, since no country can take them.
-    char buffer[MaxIbanLength];
+    // (almost always), or goes into a buffer of the longest IBAN and room for
+    // what pasting leaves before it; past that, characters are only counted,
+    // since no country can take them.
+    char buffer[Room];
     const char* e = buffer;
     std::size_t n = 0;
 #ifdef RARERADA_SSE2
@@ -299,7 +380,10 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
         n = text.size();
     else
 #endif
-        n = Electronic(text, buffer, MaxIbanLength);
+        n = Electronic(text, buffer, Room);
+    std::size_t kept = n < Room ? n : Room;
+    if (MayBeWrapped(e, n, kept))
+        Unwrap(text, buffer, e, n, kept);
     v.length = n;
     if (n == 0) {
         v.fault = IbanFault::Empty;
@@ -314,6 +398,17 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
     }
     v.country = country;
     if (n != country->length) {
+        // A character that belongs in no IBAN says more than the length it
+        // gives; past the longest IBAN characters are counted, not kept.
+        const std::size_t seen = kept < MaxIbanLength ? kept : MaxIbanLength;
+        for (std::size_t i = 2; i < seen; ++i) {
+            if (ByteClass[static_cast<unsigned char>(e[i])] == 0) {
+                v.fault = IbanFault::Character;
+                v.position = i + 1;
+                v.found = e[i];
+                return v;
+            }
+        }
         v.fault = IbanFault::Length;
         return v;
     }
@@ -333,6 +428,10 @@ std::string ElectronicFormat(std::string_view text)
 {
     std::string e(text.size(), '\0');
     e.resize(Electronic(text, e.data(), e.size()));
+    const std::size_t lead = LeadingWrap(e.data(), e.size());
+    e.erase(0, lead);
+    while (!e.empty() && IsQuote(e.back()))
+        e.pop_back();
     return e;
 }
 
@@ -354,7 +453,7 @@ BicVerdict CheckBic(std::string_view text) noexcept
     BicVerdict v;
     constexpr std::size_t Longest = 11;
     char e[Longest];
-    const std::size_t n = Electronic(text, e, Longest);
+    const std::size_t n = Electronic(text, e, Longest, Whitespace);
     v.length = n;
     if (n == 0) {
         v.fault = BicFault::Empty;

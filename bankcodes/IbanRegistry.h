@@ -38,6 +38,7 @@ enum class IbanFault {
     None,
     Empty, // nothing but blanks
     UnknownCountry, // the first two characters are no registry country
+    Character, // a character that is neither a digit nor a letter at position
     Length, // not the country's length
     Class, // a character of the wrong class at position
     CheckDigitRange, // check digits 00, 01 or 99, which are never issued
@@ -54,8 +55,10 @@ struct IbanVerdict {
     // The first two characters of the electronic format (UnknownCountry);
     // "\0" where the text is shorter.
     char code[2] = {0, 0};
-    // Class: the first position that breaks its class, and that class.
+    // Character and Class: the first position that breaks its rule; for
+    // Character the byte found there, for Class the class wanted.
     std::size_t position = 0;
+    char found = 0;
     CharClass expected = CharClass::Digit;
     // NationalDigits for Italy and San Marino: the CIN that ABI, CAB and
     // account call for.
@@ -64,18 +67,24 @@ struct IbanVerdict {
     bool Correct() const { return fault == IbanFault::None; }
 };
 
-// Judges text as an IBAN: clean-up to the electronic format (blanks removed,
-// "a"-"z" upper-cased, every other byte kept for the class test), country
-// known, length for that country, each position's class (country code
-// capitals, check digits digits, the BBAN by the registry's structure),
-// check digits 02-98 with remainder 1, then the national check digits where
-// the country has a published rule that holds for every account (see
-// NationalDigits.cpp). Blanks are spaces, tabs and the no-break space (byte
-// 0xA0), as invoices and e-mails carry them.
+// Judges text as an IBAN: clean-up to the electronic format (what pasting
+// leaves around an IBAN removed, "a"-"z" upper-cased, every other byte
+// kept), country known, no character but digits and letters, length for
+// that country, each position's class (country code capitals, check digits
+// digits, the BBAN by the registry's structure), check digits 02-98 with
+// remainder 1, then the national check digits where the country has a
+// published rule that holds for every account (see NationalDigits.cpp).
+//
+// The clean-up removes blanks (spaces, tabs and the no-break space, byte
+// 0xA0, as invoices and e-mails carry them), "-" and "." (which some write
+// between the groups), a leading label "IBAN" (any case, a ":" after it)
+// and quotes around the whole ("'", "\"", and the guillemets bytes 0xAB and
+// 0xBB).
 IbanVerdict CheckIbanRegistry(std::string_view text) noexcept;
 
-// text in the electronic format: blanks removed, "a"-"z" upper-cased, every
-// other byte unchanged. Idempotent.
+// text in the electronic format: the clean-up of CheckIbanRegistry (blanks,
+// "-", ".", a leading "IBAN" label and surrounding quotes removed, "a"-"z"
+// upper-cased, every other byte unchanged). Idempotent.
 std::string ElectronicFormat(std::string_view text);
 
 // The electronic format of iban in groups of four characters, one space
@@ -106,8 +115,8 @@ struct BicVerdict {
     bool Correct() const { return fault == BicFault::None; }
 };
 
-// Judges text as an ISO 9362 BIC after the same clean-up as an IBAN (blanks
-// removed, "a"-"z" upper-cased): four capitals for the institution, an ISO
+// Judges text as an ISO 9362 BIC after a clean-up (spaces, tabs and
+// no-break spaces removed, "a"-"z" upper-cased): four capitals for the institution, an ISO
 // 3166-1 country code, two capitals or digits for the location, optionally
 // three more for the branch.
 BicVerdict CheckBic(std::string_view text) noexcept;

@@ -162,6 +162,12 @@ void AddRegistryReason(const BkUtils::IbanVerdict& v, std::string_view empty, st
         AddShown(note, v.code[0]);
         AddShown(note, v.code[1]);
         return;
+    case IbanFault::Character:
+        note += "carattere non ammesso '";
+        AddShown(note, v.found);
+        note += "' alla posizione ";
+        AddNumber(note, v.position);
+        return;
     case IbanFault::Length:
         note += "lunghezza ";
         AddNumber(note, v.length);

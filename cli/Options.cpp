@@ -19,9 +19,11 @@ Comandi:
                        IBAN (Release @RELEASE@ di SWIFT): lunghezza, struttura
                        del BBAN, cifre di controllo e, dove il paese le ha,
                        cifre di controllo nazionali (il CIN per Italia e San
-                       Marino); spazi e minuscole ammessi, come in
-                       "IT60 X054 2811 1010 0000 0123 456"; di un IBAN corretto
-                       dice il paese e se è nell'area SEPA
+                       Marino); spazi, "-", "." e minuscole ammessi, come in
+                       "IT60 X054 2811 1010 0000 0123 456", e così
+                       un'etichetta "IBAN:" o le virgolette di un copia e
+                       incolla; di un IBAN corretto dice il paese e se è
+                       nell'area SEPA
   bban [FILE...]       ogni riga è un BBAN italiano di 23 caratteri
   cin [FILE...]        ogni riga dà ABI, CAB e conto (parole separate da spazi,
                        o campi con --separatore o --colonna); scrive il CIN o

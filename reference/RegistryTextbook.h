@@ -14,7 +14,17 @@
 namespace Textbook {
 
 // The same faults, in the same order, as BkUtils::IbanFault.
-enum class RegistryFault { None, Empty, UnknownCountry, Length, Class, CheckDigitRange, CheckDigits, NationalDigits };
+enum class RegistryFault {
+    None,
+    Empty,
+    UnknownCountry,
+    Character,
+    Length,
+    Class,
+    CheckDigitRange,
+    CheckDigits,
+    NationalDigits
+};
 
 inline int WeightedSum(const std::string& digits, std::initializer_list<int> weights)
 {
@@ -132,12 +142,30 @@ inline bool NationalRuleHolds(const std::string& country, const std::string& b)
 
 inline RegistryFault RegistryVerdict(const std::string& text)
 {
+    // Blanks (spaces, tabs, no-break spaces, "-" and ".") left out and
+    // "a"-"z" upper-cased; then what pasting leaves around an IBAN: quotes
+    // and "IBAN" labels (with a ":") before it, as many as there are, and
+    // quotes after it.
+    const std::string blanks = std::string(" \t-.") + '\xA0';
+    const std::string quotes = std::string("\"'") + '\xAB' + '\xBB';
     std::string e;
     for (const char c : text) {
-        if (c == ' ' || c == '\t' || static_cast<unsigned char>(c) == 0xA0)
+        if (blanks.find(c) != std::string::npos)
             continue;
         e += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        if (!e.empty() && quotes.find(e.front()) != std::string::npos) {
+            e.erase(0, 1);
+            stripped = true;
+        } else if (e.rfind("IBAN", 0) == 0) {
+            e.erase(0, e.size() > 4 && e[4] == ':' ? 5 : 4);
+            stripped = true;
+        }
+    }
+    while (!e.empty() && quotes.find(e.back()) != std::string::npos)
+        e.pop_back();
     if (e.empty())
         return RegistryFault::Empty;
     const Published::Country* country = nullptr;
@@ -146,6 +174,12 @@ inline RegistryFault RegistryVerdict(const std::string& text)
             country = &row;
     if (!country)
         return RegistryFault::UnknownCountry;
+    // A character that is neither digit nor letter, among the first 34 (no
+    // IBAN is longer), before the length.
+    const auto alphanumeric = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); };
+    for (std::size_t i = 2; i < e.size() && i < 34; ++i)
+        if (!alphanumeric(e[i]))
+            return RegistryFault::Character;
     if (e.size() != country->length)
         return RegistryFault::Length;
     // "IT2!n1!a5!n" becomes "nnannnnn": the classes from position 3 on.

@@ -54,7 +54,7 @@ done
 
 # The export without --intestazione: its header is judged, and reported once.
 run 1 iban --column 3 --mostra 1 export.csv
-[ "$(head -n1 "$work/out")" = $'1\tIBAN\terrato\tFornitore\tpaese sconosciuto: IB' ] || fail "header line: $(head -n1 "$work/out")"
+[ "$(head -n1 "$work/out")" = $'1\tIBAN\terrato\tFornitore\tcampo vuoto' ] || fail "header line: $(head -n1 "$work/out")"
 [ "$(grep -c 'sembra un.intestazione; --intestazione la salta' "$work/err")" = 1 ] || fail "header: $(cat "$work/err")"
 grep -q '(la riga 1 sembra un.intestazione: --intestazione la salta)$' "$work/err" || fail "summary hint: $(cat "$work/err")"
 # A first line that is a code is no header; --intestazione skips it all the

@@ -164,15 +164,21 @@ void PrintTo(const Mutation& m, std::ostream* os)
 
 class RegistryMutation : public testing::TestWithParam<Mutation> { };
 
+// What a paste leaves is taken away; what else does not belong is named.
+
 TEST_P(RegistryMutation, IsRefusedForItsOwnReason)
 {
     const Mutation& m = GetParam();
     const IbanVerdict v = CheckIbanRegistry(m.text);
     EXPECT_EQ(v.fault, m.fault) << m.text;
-    if (m.fault == IbanFault::Class) {
+    if (m.fault == IbanFault::Class || m.fault == IbanFault::Character) {
         EXPECT_EQ(v.position, m.position);
+    }
+    if (m.fault == IbanFault::Class) {
         EXPECT_EQ(v.expected, m.expected);
     }
+    // The textbook, which reads the registry's own file, agrees.
+    EXPECT_EQ(static_cast<int>(Textbook::RegistryVerdict(m.text)), static_cast<int>(m.fault)) << m.text;
 }
 
 // clang-format off
@@ -186,11 +192,14 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachKind, RegistryMutation, testing::Values(
     Mutation{"ItalianTooLong", "IT60X05428111010000001234567", IbanFault::Length, 0, {}},
     Mutation{"SwissTooShort", "CH930076201162385295", IbanFault::Length, 0, {}},
     Mutation{"NorwegianTooLong", "NO93860111179470", IbanFault::Length, 0, {}},
-    Mutation{"HyphenCountsTowardsLength", "IT60-X0542811101000000123456", IbanFault::Length, 0, {}},
+    Mutation{"HyphenBetweenGroupsIsABlank", "IT60-X054-2811-1010-0000-0123-456", IbanFault::None, 0, {}},
+    Mutation{"LabelAndQuotesOfAPaste", "IBAN: \"IT60 X054 2811 1010 0000 0123 456\"", IbanFault::None, 0, {}},
+    Mutation{"SlashBeforeTheLength", "IT60/X0542811101000000123456", IbanFault::Character, 5, {}},
     Mutation{"LetterInGermanBban", "DE93814973559177B08672", IbanFault::Class, 17, CharClass::Digit},
     Mutation{"LetterInCheckDigits", "IT6AX0542811101000000123456", IbanFault::Class, 4, CharClass::Digit},
     Mutation{"DigitForItalianCin", "IT6010542811101000000123456", IbanFault::Class, 5, CharClass::Capital},
-    Mutation{"SymbolInItalianAccount", "IT60X05428111010000001234-6", IbanFault::Class, 26, CharClass::DigitOrCapital},
+    Mutation{"SymbolInItalianAccount", "IT60X05428111010000001234_6", IbanFault::Character, 26, {}},
+    Mutation{"SymbolAfterAClassMisfit", "IT6010542811101000000123*56", IbanFault::Character, 25, {}},
     Mutation{"DigitInBritishBank", "GB29NW3K60161331926819", IbanFault::Class, 7, CharClass::Capital},
     Mutation{"LetterInBrazilianBranch", "BR1800360305A00010009795493C1", IbanFault::Class, 13, CharClass::Digit},
     Mutation{"CheckDigits00", "IT00X0542811101000000123456", IbanFault::CheckDigitRange, 0, {}},
@@ -542,7 +551,8 @@ TEST(PrintFormat, GroupsOfFourAndBack)
 
 TEST(ElectronicFormat, DropsBlanksUpperCasesAndKeepsTheRest)
 {
-    EXPECT_EQ(ElectronicFormat(" it60 x054-2811\t\xA0z "), "IT60X054-2811Z");
+    EXPECT_EQ(ElectronicFormat(" it60 x054-2811\t\xA0z/ "), "IT60X0542811Z/");
+    EXPECT_EQ(ElectronicFormat("Iban: 'it60.x054'"), "IT60X054");
     EXPECT_EQ(ElectronicFormat(ElectronicFormat(" it60 x054-2811 ")), ElectronicFormat(" it60 x054-2811 "));
 }
 
