@@ -357,6 +357,8 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
         return;
 
     m_number.MoveTo(number);
+    if (m_options.mode == Mode::Print)
+        return EmitPrinted(shown);
     if (!(plain && m_onlyNote))
         return EmitFields(shown, plain, line);
 
@@ -367,6 +369,20 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
     if (!to)
         return;
     m_out.EndLineAt(PlainLine(to, m_label, m_number, shown, m_verdict.correct, note));
+}
+
+void Checker::EmitPrinted(std::string_view shown)
+{
+    // A list to print: the IBAN alone, in groups, or the line as it came,
+    // whose reason goes to standard error.
+    m_out.Put(shown);
+    m_out.EndLine();
+    if (m_verdict.correct)
+        return;
+    char number[LineNumber::Room];
+    const std::string_view n = m_number.Text(number);
+    std::fprintf(stderr, "%s: %sriga %.*s: %.*s\n", Program, m_label.c_str(), static_cast<int>(n.size()), n.data(),
+        static_cast<int>(m_verdict.Note().size()), m_verdict.Note().data());
 }
 
 void Checker::EmitFields(std::string_view shown, bool plain, std::string_view line)

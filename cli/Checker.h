@@ -71,6 +71,8 @@ private:
     [[gnu::noinline]] void RefuseCut(std::string_view line, std::uint64_t number);
     [[gnu::noinline]] void JudgeCoordinates(std::string_view line, std::uint64_t number);
     [[gnu::noinline]] void RefuseMissingField(std::string_view line, std::uint64_t number);
+    // stampa's line: the print format, or the line as it came.
+    [[gnu::noinline]] void EmitPrinted(std::string_view shown);
     // The line with escapes, --mostra fields, a CIN or an IBAN beside the note.
     [[gnu::noinline]] void EmitFields(std::string_view shown, bool plain, std::string_view line);
 

@@ -32,8 +32,10 @@ Comandi:
   bic [FILE...]        ogni riga è un BIC (ISO 9362): 4 lettere, il codice
                        ISO di un paese, 2 lettere o cifre, e facoltativamente
                        altre 3; dice quando è un BIC di prova
-  stampa [FILE...]     scrive ogni IBAN corretto in formato cartaceo, a gruppi
-                       di quattro; le righe errate restano come sono
+  stampa [FILE...]     scrive solo ogni IBAN in formato cartaceo, a gruppi di
+                       quattro, una riga per IBAN: un elenco da stampare; le
+                       righe errate restano come sono e il loro motivo va
+                       sullo standard error
 
 Opzioni:
   --come-finestra      (iban) giudica come "Test IBAN" di RarErada: resto 97
@@ -64,13 +66,13 @@ possono finire con LF, CRLF o CR; un BOM UTF-8 in testa viene ignorato. Una
 riga più lunga di 64 KiB è errata ("riga troppo lunga"). Le righe vuote (o di
 soli spazi) non si giudicano: il riepilogo le conta a parte.
 
-Ogni riga in uscita ha questi campi, separati da una tabulazione:
+Ogni riga in uscita (tranne che per stampa) ha questi campi, separati da una
+tabulazione:
   1. la riga: il suo numero (FILE:N con più file in ingresso); con un
      separatore, quello della riga del foglio di calcolo, anche se un
      campo tra virgolette va a capo;
-  2. il testo giudicato (per cin "ABI CAB CONTO", per stampa l'IBAN a
-     gruppi), con tabulazioni, barre rovesciate e caratteri di controllo
-     scritti come \t, \\ e \xHH;
+  2. il testo giudicato (per cin "ABI CAB CONTO"), con tabulazioni, barre
+     rovesciate e caratteri di controllo scritti come \t, \\ e \xHH;
   3. "corretto" o "errato";
   4. i campi chiesti con --mostra, uno per --mostra, nell'ordine;
   poi la nota: il motivo di un errore, il paese di un IBAN corretto con

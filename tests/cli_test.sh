@@ -57,6 +57,11 @@ run 1 iban --column 3 --mostra 1 export.csv
 [ "$(head -n1 "$work/out")" = $'1\tIBAN\terrato\tFornitore\tcampo vuoto' ] || fail "header line: $(head -n1 "$work/out")"
 [ "$(grep -c 'sembra un.intestazione; --intestazione la salta' "$work/err")" = 1 ] || fail "header: $(cat "$work/err")"
 grep -q '(la riga 1 sembra un.intestazione: --intestazione la salta)$' "$work/err" || fail "summary hint: $(cat "$work/err")"
+# stampa: a list to print, and each wrong line's reason on standard error.
+run 1 stampa registry.txt
+grep -q '^rarerada-check: riga 3: CIN errato: per questo conto è E$' "$work/err" || fail "stampa's reasons: $(cat "$work/err")"
+[ "$(grep -c ': riga ' "$work/err")" = 9 ] || fail "stampa's reasons: $(cat "$work/err")"
+
 # A first line that is a code is no header; --intestazione skips it all the
 # same, but says so.
 run 1 iban registry.txt
