@@ -283,7 +283,7 @@ std::string CodeReason(std::string_view name, std::string_view code)
         return reason + " manca";
     for (const char c : code)
         if (!IsDigit(c))
-            return reason + " deve avere solo cifre";
+            return reason + " ha solo cifre: '" + std::string(code) + "'";
     reason += " ha ";
     AddNumber(reason, code.size());
     reason += " cifre (al massimo 5)";
@@ -405,16 +405,31 @@ void Judge::Bic(std::string_view text, Verdict& verdict)
     }
 }
 
-void Judge::Bban(const std::string& text, Verdict& verdict)
+void Judge::Bban(const std::string& typed, Verdict& verdict)
 {
+    // Blanks and lower case as the registry check takes them.
+    const std::string text = BkUtils::ElectronicFormat(typed);
     verdict.correct = BkUtils::CheckBBAN(text);
     verdict.ClearNotes();
     if (!verdict.correct)
         verdict.note = BbanReason(text, m_empty);
 }
 
-void Judge::Cin(std::string_view abi, std::string_view cab, const std::string& account, bool compose, Verdict& verdict)
+// An account as a list may hold it: blanks and lower case as the registry
+// check takes them, and the leading zeros that a spreadsheet drops put back.
+std::string Account(const std::string& typed)
 {
+    std::string account = BkUtils::ElectronicFormat(typed);
+    const bool characters
+        = !account.empty() && account.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+    if (characters && account.size() < BkUtils::AccountLength)
+        account.insert(0, BkUtils::AccountLength - account.size(), '0');
+    return account;
+}
+
+void Judge::Cin(std::string_view abi, std::string_view cab, const std::string& typed, bool compose, Verdict& verdict)
+{
+    const std::string account = Account(typed);
     verdict.ClearNotes();
     verdict.cin.clear();
     verdict.iban.clear();

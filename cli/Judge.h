@@ -46,12 +46,14 @@ public:
     // As an ISO 9362 BIC; a correct BIC's note is its country's name, and
     // says when it is a test BIC.
     void Bic(std::string_view text, Verdict& verdict);
-    // As "Test BBAN": CheckBBAN's verdict.
+    // As "Test BBAN": CheckBBAN's verdict, on the text with blanks and
+    // lower case taken as the registry check takes them.
     void Bban(const std::string& text, Verdict& verdict);
 
     // The CIN of ABI, CAB (1 to 5 digits, padded with zeros) and account
-    // (taken as it stands); with compose, also the IBAN. Correct when there
-    // is a CIN.
+    // (blanks and lower case as the registry check takes them; 1 to 12
+    // digits or capitals, padded with zeros); with compose, also the IBAN.
+    // Correct when there is a CIN.
     void Cin(std::string_view abi, std::string_view cab, const std::string& account, bool compose, Verdict& verdict);
 
 private:

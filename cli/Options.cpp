@@ -58,8 +58,9 @@ Le opzioni hanno anche un nome inglese: --column per --colonna, --delimiter
 per --separatore, --only-errors per --solo-errori, --show per --mostra,
 --header per --intestazione.
 
-ABI e CAB possono avere da 1 a 5 cifre: gli zeri iniziali tolti da un foglio
-di calcolo vengono rimessi. Il conto deve avere 12 cifre o lettere maiuscole.
+ABI e CAB possono avere da 1 a 5 cifre e il conto da 1 a 12 cifre o lettere:
+gli zeri iniziali tolti da un foglio di calcolo vengono rimessi. Spazi e
+minuscole del conto e di un BBAN sono ammessi come per gli IBAN.
 
 Senza FILE, o con FILE "-", legge lo standard input da dove si trova. Le righe
 possono finire con LF, CRLF o CR; un BOM UTF-8 in testa viene ignorato. Una

@@ -23,9 +23,10 @@ namespace {
 
 using Messages::Program;
 
-bool AllDigits(const std::string& s)
+// A bank code as the command line may give it: 1 to 5 digits.
+bool CodeLike(const std::string& s)
 {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+    return !s.empty() && s.size() <= 5 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
 bool Exists(const std::string& path)
@@ -49,9 +50,12 @@ int Run(int argc, char** argv)
     Checker checker(options, out);
     const std::vector<std::string>& operands = options.operands;
     bool failed = false;
-    // Three words, the first two digits, none a file: coordinates, not files.
-    if (options.mode == Mode::Cin && operands.size() == 3 && AllDigits(operands[0]) && AllDigits(operands[1])
-        && !Exists(operands[0]) && !Exists(operands[1]) && !Exists(operands[2])) {
+    // Three words whose first two are bank codes are coordinates, whatever
+    // files there are; so are three words none of which is a file, judged
+    // for the word that is wrong.
+    if (options.mode == Mode::Cin && operands.size() == 3
+        && ((CodeLike(operands[0]) && CodeLike(operands[1]))
+            || (!Exists(operands[0]) && !Exists(operands[1]) && !Exists(operands[2])))) {
         checker.JudgeCoordinates(operands[0], operands[1], operands[2]);
     } else {
         const std::vector<std::string> inputs = operands.empty() ? std::vector<std::string> {"-"} : operands;

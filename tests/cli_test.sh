@@ -96,6 +96,10 @@ done
 run 0 cin --iban 05428 11101 000000123456
 [ "$(cat "$work/out")" = $'1\t05428 11101 000000123456\tcorretto\tX\tIT60X0542811101000000123456' ] \
     || fail "composition: $(cat "$work/out")"
+# Bank codes first: coordinates, even where a file has the account's name.
+(cd "$work" && touch 000000123456 && "$check" cin 05428 11101 000000123456 >"$work/out" 2>"$work/err") \
+    || fail "coordinates beside a file of the same name: $(cat "$work/err")"
+grep -q $'\tcorretto\tX$' "$work/out" || fail "coordinates beside a file: $(cat "$work/out")"
 run 0 cin 5428 11101 000000123456
 [ "$(cut -f4 "$work/out")" = X ] || fail "leading zeros are not put back: $(cat "$work/out")"
 
@@ -131,7 +135,9 @@ done <<'EOF'
 2|err|manca il comando|
 1|err|1 riga, 0 corrette, 1 errata, 0 con avviso|iban @/one.txt
 1|out|l'ABI ha 6 cifre (al massimo 5)|cin 054289 11101 000000123456
-1|out|il conto deve avere 12 caratteri, ne ha 11|cin 5428 11101 00000012345
+1|out|il conto deve avere 12 caratteri, ne ha 13|cin 5428 11101 0000001234567
+0|out|	corretto	X|cin 5428 11101 123456
+1|out|l'ABI ha solo cifre: 'ABCDE'|cin ABCDE 11101 000000123456
 1|out|campo vuoto|iban --column 3 export.csv
 1|err|1 riga vuota saltata|iban iban.txt
 1|out|troppo corto (1 carattere)|iban registry.txt

@@ -211,7 +211,8 @@ TEST_F(CliAgreement, BbanVerdictsMatchCheckBban)
             continue;
         }
         ASSERT_NE(lines[i], nullptr) << "line " << i + 1;
-        const bool valid = BkUtils::CheckBBAN(bbans[i]);
+        // The list takes blanks and lower case as the registry check does.
+        const bool valid = BkUtils::CheckBBAN(BkUtils::ElectronicFormat(bbans[i]));
         correct += valid;
         ASSERT_EQ(lines[i]->verdict, valid ? "corretto" : "errato") << bbans[i];
     }
