@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it.
+# Installs what is missing, builds the program (and rarerada-check beside
+# it, none of the tests) and starts it.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/deps.sh"
 install_missing "${BUILD_PACKAGES[@]}"
-configure_and_build "$ROOT/build"
+cmake -S "$ROOT" -B "$ROOT/build" -G Ninja
+cmake --build "$ROOT/build" --parallel --target RarErada rarerada-check
 exec "$ROOT/build/RarErada" "$@"
