@@ -334,6 +334,11 @@ struct FieldCase {
     const char* field;
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Csv : public testing::TestWithParam<FieldCase> { };
 
 TEST_P(Csv, FieldOfALine)

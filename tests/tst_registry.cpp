@@ -350,6 +350,11 @@ struct RealIban {
     std::size_t covered = 0;
 };
 
+void PrintTo(const RealIban& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class NationalRule : public testing::TestWithParam<RealIban> { };
 
 TEST_P(NationalRule, HoldsForRealAccountsAndCatchesOneDigitChanged)
@@ -563,6 +568,11 @@ struct BicCase {
     bool test;
     const char* country;
 };
+
+void PrintTo(const BicCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Bic : public testing::TestWithParam<BicCase> { };
 
