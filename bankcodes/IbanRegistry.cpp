@@ -70,11 +70,23 @@ std::size_t LeadingWrap(const char* e, std::size_t kept)
 }
 
 // Whether an electronic text may carry a wrapping: almost no line of a list
-// begins with a quote or "IB", or ends with a quote.
+// begins with a quote or "IB", or ends with a quote. By table: bit 0 a
+// quote, bit 1 an "I".
+constexpr std::array<std::uint8_t, 256> WrapStarts = [] {
+    std::array<std::uint8_t, 256> t {};
+    for (int b = 0; b < 256; ++b)
+        t[static_cast<std::size_t>(b)]
+            = static_cast<std::uint8_t>((IsQuote(static_cast<char>(b)) ? 1 : 0) | (b == 'I' ? 2 : 0));
+    return t;
+}();
+
 inline bool MayBeWrapped(const char* e, std::size_t n, std::size_t kept)
 {
-    return n > 0 && kept > 0
-        && (IsQuote(e[0]) || (kept > 1 && e[0] == 'I' && e[1] == 'B') || (n == kept && IsQuote(e[n - 1])));
+    if (kept < 2)
+        return kept == 1 && (WrapStarts[static_cast<unsigned char>(e[0])] & 1);
+    const std::uint8_t first = WrapStarts[static_cast<unsigned char>(e[0])];
+    const std::uint8_t last = n == kept ? WrapStarts[static_cast<unsigned char>(e[n - 1])] : 0;
+    return ((first | last) & 1) | ((first & 2) && e[1] == 'B');
 }
 
 // The electronic format of text (blanks left out, the first kinds of
@@ -234,13 +246,16 @@ static_assert(RegistryInIso, "every registry country has an ISO 3166-1 code");
 
 #ifdef RARERADA_SSE2
 
-// All ones in the blanks of x (BlankBytes), and in its "a"-"z".
+// All ones in the blanks of x (BlankBytes), and in its "a"-"z". "-" and "."
+// are neighbours, 0x2D and 0x2E: one range test for both.
+static_assert(BlankBytes[3] == 0x2D && BlankBytes[4] == 0x2E);
 inline __m128i Blanks(__m128i x)
 {
     __m128i blank = _mm_setzero_si128();
-    for (const char b : BlankBytes)
-        blank = _mm_or_si128(blank, _mm_cmpeq_epi8(x, _mm_set1_epi8(b)));
-    return blank;
+    for (std::size_t i = 0; i < Whitespace; ++i)
+        blank = _mm_or_si128(blank, _mm_cmpeq_epi8(x, _mm_set1_epi8(BlankBytes[i])));
+    const __m128i fromHyphen = _mm_sub_epi8(x, _mm_set1_epi8(0x2D));
+    return _mm_or_si128(blank, _mm_cmpeq_epi8(_mm_min_epu8(fromHyphen, _mm_set1_epi8(1)), fromHyphen));
 }
 inline __m128i Lower(__m128i x)
 {
