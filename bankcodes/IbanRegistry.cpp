@@ -82,6 +82,8 @@ constexpr std::array<std::uint8_t, 256> WrapStarts = [] {
 
 inline bool MayBeWrapped(const char* e, std::size_t n, std::size_t kept)
 {
+    if (n > kept)
+        return true; // longer than any IBAN with room for a wrapping: rare, and looked at whole
     if (kept < 2)
         return kept == 1 && (WrapStarts[static_cast<unsigned char>(e[0])] & 1);
     const std::uint8_t first = WrapStarts[static_cast<unsigned char>(e[0])];
@@ -133,7 +135,21 @@ void Unwrap(std::string_view text, char* buffer, const char*& e, std::size_t& n,
             kept -= lead;
         }
     }
-    while (n > 0 && n == kept && IsQuote(e[n - 1])) {
+    if (n > kept) {
+        // The end was not kept: its quotes are counted in the text itself.
+        std::size_t quotes = 0;
+        for (auto c = text.rbegin(); c != text.rend() && quotes < n; ++c) {
+            if (IsBlank(*c))
+                continue;
+            if (!IsQuote(*c))
+                break;
+            ++quotes;
+        }
+        n -= quotes;
+        kept = kept < n ? kept : n;
+        return;
+    }
+    while (n > 0 && IsQuote(e[n - 1])) {
         --n;
         --kept;
     }
