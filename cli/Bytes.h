@@ -94,4 +94,37 @@ inline Kinds Scan(std::string_view text)
     return {(high & Highs) == 0, found == 0};
 }
 
+// The first "\n" or "\r" in [p, end), or end: one pass for both, sixteen
+// bytes at a time, since it runs once for every line of a list. The same
+// pass finds whether every byte before it is Bytes::Clean, which spares the line
+// a second pass (Bytes::Scan) later; clean is cleared if one is not.
+[[gnu::always_inline]] inline const char* FindLineBreak(const char* p, const char* end, bool& clean)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    unsigned unclean = 0;
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto hits
+            = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        const auto odds = static_cast<unsigned>(_mm_movemask_epi8(Unclean(v)));
+        if (hits) {
+            // Only the bytes before the line break count.
+            unclean |= odds & ((hits & -hits) - 1);
+            clean = clean && unclean == 0;
+            return p + __builtin_ctz(hits);
+        }
+        unclean |= odds;
+    }
+    clean = clean && unclean == 0;
+#endif
+    for (; p != end; ++p) {
+        if (*p == '\n' || *p == '\r')
+            return p;
+        clean = clean && Clean(*p);
+    }
+    return end;
+}
+
 } // namespace Bytes

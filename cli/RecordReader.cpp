@@ -10,39 +10,6 @@
 
 namespace {
 
-// The first "\n" or "\r" in [p, end), or end: one pass for both, sixteen
-// bytes at a time, since it runs once for every line of a list. The same
-// pass finds whether every byte before it is Bytes::Clean, which spares the line
-// a second pass (Bytes::Scan) later; clean is cleared if one is not.
-[[gnu::always_inline]] inline const char* FindLineBreak(const char* p, const char* end, bool& clean)
-{
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    unsigned unclean = 0;
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto hits
-            = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-        const auto odds = static_cast<unsigned>(_mm_movemask_epi8(Bytes::Unclean(v)));
-        if (hits) {
-            // Only the bytes before the line break count.
-            unclean |= odds & ((hits & -hits) - 1);
-            clean = clean && unclean == 0;
-            return p + __builtin_ctz(hits);
-        }
-        unclean |= odds;
-    }
-    clean = clean && unclean == 0;
-#endif
-    for (; p != end; ++p) {
-        if (*p == '\n' || *p == '\r')
-            return p;
-        clean = clean && Bytes::Clean(*p);
-    }
-    return end;
-}
-
 // Room for a whole record of the longest length beside a block, and no
 // more: every page of the buffer costs a fault when it is first touched
 // (256 KiB instead of 1 MiB: 4 % of the window mode's time on 1 M lines).
@@ -87,7 +54,7 @@ const char* RecordReader::FindEnd()
     if (!m_delimiter) {
         // Plain lines: the first "\n" or "\r"; a "\r" as the buffer's last
         // byte may be the first half of "\r\n", so it waits for the next read.
-        const char* found = FindLineBreak(base + m_scan, base + m_end, m_clean);
+        const char* found = Bytes::FindLineBreak(base + m_scan, base + m_end, m_clean);
         if (found == base + m_end) {
             m_scan = m_end;
             return nullptr;
@@ -140,43 +107,8 @@ const char* RecordReader::FindEnd()
     return nullptr;
 }
 
-// Almost every record of a list: a plain line whose end lies in what was
-// read, with a byte after it to tell "\r\n" from a lone "\r". The rest, and
-// the first record (which may start with a byte-order mark), take the
-// general way of Next.
-[[gnu::always_inline]] inline bool RecordReader::NextPlain(Record& record)
+bool RecordReader::NextGeneral(Record& record)
 {
-    if (m_delimiter || m_first)
-        return false;
-    char* const base = m_buffer.get();
-    const char* const start = base + m_begin;
-    bool clean = true;
-    const char* const end = FindLineBreak(start, base + m_end, clean);
-    if (end + 1 >= base + m_end || static_cast<std::size_t>(end - start) > MaxRecord)
-        return false;
-    Give(record, std::string_view(start, static_cast<std::size_t>(end - start)), false, clean, 0,
-        static_cast<std::size_t>(end - base) + (end[0] == '\r' && end[1] == '\n' ? 2 : 1));
-    return true;
-}
-
-// Both ways of Next end here: the record handed over, its lines counted
-// and the next record's start set.
-[[gnu::always_inline]] inline void RecordReader::Give(
-    Record& record, std::string_view text, bool cut, bool clean, std::uint64_t breaks, std::size_t next)
-{
-    record.text = text;
-    record.cut = cut;
-    record.clean = clean;
-    record.line = m_line + 1;
-    m_line += 1 + breaks;
-    m_begin = next;
-    m_scan = next;
-}
-
-bool RecordReader::Next(Record& record)
-{
-    if (NextPlain(record))
-        return true;
     if (m_first) {
         m_first = false;
         while (m_end - m_begin < 3 && ReadMore()) { }

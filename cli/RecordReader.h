@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Bytes.h"
 #include "Streams.h"
 
 #include <cstddef>
@@ -38,7 +39,7 @@ public:
     // The next record. False at the end of the input or on a read error
     // (see Error); the records before it stay valid results. A record that
     // the error or an interruption left unfinished is not given.
-    bool Next(Record& record);
+    bool Next(Record& record) { return NextPlain(record) || NextGeneral(record); }
 
     // What the source said went wrong (an errno value or a StreamError), or 0.
     int Error() const { return m_error; }
@@ -46,6 +47,7 @@ public:
 
 private:
     bool NextPlain(Record& record);
+    bool NextGeneral(Record& record);
     // Hands text over as the next record, which spans breaks line breaks
     // beside its own end; the record after it starts at next.
     void Give(Record& record, std::string_view text, bool cut, bool clean, std::uint64_t breaks, std::size_t next);
@@ -75,3 +77,36 @@ private:
     std::uint64_t m_line = 0; // lines before the current record
     std::uint64_t m_bytesRead = 0;
 };
+
+// Almost every record of a list: a plain line whose end lies in what was
+// read, with a byte after it to tell "\r\n" from a lone "\r". The rest, and
+// the first record (which may start with a byte-order mark), take the
+// general way of Next.
+[[gnu::always_inline]] inline bool RecordReader::NextPlain(Record& record)
+{
+    if (m_delimiter || m_first)
+        return false;
+    char* const base = m_buffer.get();
+    const char* const start = base + m_begin;
+    bool clean = true;
+    const char* const end = Bytes::FindLineBreak(start, base + m_end, clean);
+    if (end + 1 >= base + m_end || static_cast<std::size_t>(end - start) > MaxRecord)
+        return false;
+    Give(record, std::string_view(start, static_cast<std::size_t>(end - start)), false, clean, 0,
+        static_cast<std::size_t>(end - base) + (end[0] == '\r' && end[1] == '\n' ? 2 : 1));
+    return true;
+}
+
+// Both ways of Next end here: the record handed over, its lines counted
+// and the next record's start set.
+[[gnu::always_inline]] inline void RecordReader::Give(
+    Record& record, std::string_view text, bool cut, bool clean, std::uint64_t breaks, std::size_t next)
+{
+    record.text = text;
+    record.cut = cut;
+    record.clean = clean;
+    record.line = m_line + 1;
+    m_line += 1 + breaks;
+    m_begin = next;
+    m_scan = next;
+}
