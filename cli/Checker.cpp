@@ -97,6 +97,37 @@ private:
     std::chrono::steady_clock::time_point m_last;
 };
 
+// The delimiters a spreadsheet writes, most likely first.
+constexpr char Delimiters[] = {';', ',', '\t', '|'};
+
+// The delimiter of a CSV whose first bytes are start: the one of Delimiters
+// that its first record holds most often outside quotes; ";" when it holds
+// none.
+char ChooseDelimiter(std::string_view start)
+{
+    std::size_t counts[std::size(Delimiters)] = {};
+    bool quoted = false;
+    for (const char c : start) {
+        if (c == '"')
+            quoted = !quoted; // "" inside quotes toggles twice: no change
+        else if (!quoted && (c == '\n' || c == '\r'))
+            break;
+        else if (!quoted)
+            for (std::size_t i = 0; i < std::size(Delimiters); ++i)
+                counts[i] += c == Delimiters[i];
+    }
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < std::size(Delimiters); ++i)
+        if (counts[i] > counts[best])
+            best = i;
+    return Delimiters[best];
+}
+
+std::string DelimiterName(char d)
+{
+    return d == '\t' ? std::string("tabulazione") : "'" + std::string(1, d) + "'";
+}
+
 // Whether line holds nothing but blanks: spaces, tabs and no-break spaces
 // (byte 0xA0, or its UTF-8 form). Most lines begin with a character that is
 // none of them, which settles it at once.
@@ -146,9 +177,17 @@ Checker::Checker(const Options& options, Output& out)
 {
 }
 
-bool Checker::Run(Source& source, const std::string& name, const std::string& label)
+bool Checker::Run(Source& input, const std::string& name, const std::string& label)
 {
-    RecordReader reader(source, m_options.Csv() ? m_options.Delimiter() : 0);
+    // A CSV's delimiter, when none is given, from its first record.
+    PeekingSource source(input);
+    m_delimiter = m_options.Delimiter();
+    if (m_options.Csv() && m_options.delimiter == 0) {
+        m_delimiter = ChooseDelimiter(source.Start());
+        std::fprintf(stderr, "%s: %s: separatore %s, dalla prima riga\n", Program, name.c_str(),
+            DelimiterName(m_delimiter).c_str());
+    }
+    RecordReader reader(source, m_options.Csv() ? m_delimiter : 0);
     Progress progress(source, name);
     m_label.clear();
     if (!label.empty()) {
@@ -214,7 +253,7 @@ bool Checker::Field(std::string_view line, int column, std::string& scratch, std
 {
     if (m_options.mode == Mode::Cin && !m_options.Csv())
         return WordField(line, column, field);
-    return CsvField(line, m_options.Delimiter(), column, scratch, field);
+    return CsvField(line, m_delimiter, column, scratch, field);
 }
 
 bool Checker::ChosenField(std::string_view line, std::string& scratch, std::string_view& field) const
@@ -288,7 +327,16 @@ void Checker::JudgeCoordinates(std::string_view line, std::uint64_t number)
 
 void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
 {
-    Refuse(line, line, number, "la riga non ha il campo " + std::to_string(m_options.column));
+    std::string reason = "la riga non ha il campo " + std::to_string(m_options.column);
+    // The delimiter that would give it, as a hint.
+    for (const char d : Delimiters) {
+        std::string_view field;
+        if (d != m_delimiter && CsvField(line, d, m_options.column, m_fieldScratch, field)) {
+            reason += "; con il separatore " + DelimiterName(d) + " lo avrebbe";
+            break;
+        }
+    }
+    Refuse(line, line, number, reason);
 }
 
 // Inline in the loop of Run, its one caller: it is most of what a line

@@ -86,6 +86,8 @@ private:
     const bool m_onlyNote;
     bool m_sawHeader = false;
     std::string m_label;
+    // The CSV delimiter of the input being read: given, or chosen from it.
+    char m_delimiter = ';';
     // The last line number written: the next one is mostly one more.
     LineNumber m_number;
     std::string m_text, m_scratch, m_abi, m_cab, m_shownText, m_fieldScratch;

@@ -44,9 +44,10 @@ Opzioni:
   --colonna N          giudica il campo N (da 1) di ogni riga, con il
                        separatore di --separatore; per cin è il campo dell'ABI,
                        seguito da CAB e conto
-  --separatore C       separatore dei campi (predefinito ";"; \t o tab per la
-                       tabulazione); un campo tra virgolette può contenerlo e
-                       andare a capo, "" vale una virgoletta
+  --separatore C       separatore dei campi (\t o tab per la tabulazione); un
+                       campo tra virgolette può contenerlo e andare a capo, ""
+                       vale una virgoletta; senza, il separatore (";", ",",
+                       tabulazione o "|") si sceglie dalla prima riga
   --mostra N           copia nell'uscita anche il campo N della riga (per
                        esempio il nome del fornitore); si può ripetere
   --intestazione       salta la prima riga di ogni file (conta come riga 1)

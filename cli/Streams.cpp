@@ -148,3 +148,29 @@ std::size_t MemorySource::Read(char* to, std::size_t size, int&)
     m_text.remove_prefix(n);
     return n;
 }
+
+PeekingSource::PeekingSource(Source& source)
+    : m_source(source)
+{
+    m_start.resize(Peek);
+    m_start.resize(m_source.Read(m_start.data(), Peek, m_error));
+}
+
+std::size_t PeekingSource::Read(char* to, std::size_t size, int& error)
+{
+    if (m_given < m_start.size()) {
+        const std::size_t n = std::min(size, m_start.size() - m_given);
+        std::memcpy(to, m_start.data() + m_given, n);
+        m_given += n;
+        return n;
+    }
+    if (m_error != 0) {
+        error = m_error;
+        return 0;
+    }
+    if (m_start.empty() && m_given == 0) {
+        m_given = 1; // the first read said the input was over: say it once more, not read again
+        return 0;
+    }
+    return m_source.Read(to, size, error);
+}

@@ -93,6 +93,24 @@ private:
     std::size_t m_next = 0;
 };
 
+// Another source whose first bytes can be looked at before they are read:
+// up to Peek bytes, read from it at once, then handed out again in order.
+class PeekingSource : public Source {
+public:
+    static constexpr std::size_t Peek = 64 * 1024;
+    explicit PeekingSource(Source& source);
+    // The first bytes, as far as the first read gave them.
+    std::string_view Start() const { return m_start; }
+    std::size_t Read(char* to, std::size_t size, int& error) override;
+    std::uint64_t Size() const override { return m_source.Size(); }
+
+private:
+    Source& m_source;
+    std::string m_start;
+    std::size_t m_given = 0;
+    int m_error = 0;
+};
+
 // Lines kept in memory.
 class MemorySink : public Sink {
 public:

@@ -57,6 +57,20 @@ run 1 iban --column 3 --mostra 1 export.csv
 [ "$(head -n1 "$work/out")" = $'1\tIBAN\terrato\tFornitore\tcampo vuoto' ] || fail "header line: $(head -n1 "$work/out")"
 [ "$(grep -c 'sembra un.intestazione; --intestazione la salta' "$work/err")" = 1 ] || fail "header: $(cat "$work/err")"
 grep -q '(la riga 1 sembra un.intestazione: --intestazione la salta)$' "$work/err" || fail "summary hint: $(cat "$work/err")"
+# A column and no delimiter: the delimiter is chosen from the first record
+# (quotes respected) and said; a record that lacks the column is told which
+# delimiter would give it.
+printf 'Nome,Via,IBAN\n"Rossi; Figli, S.p.A.",Via Roma,IT60X0542811101000000123456\nBianchi;Via Po;IT60X0542811101000000123456\n' >"$work/comma.csv"
+run 1 iban --intestazione --colonna 3 "$work/comma.csv"
+grep -q "separatore ',', dalla prima riga" "$work/err" || fail "the comma not chosen: $(cat "$work/err")"
+[ "$(cut -f1,3 "$work/out" | tr '\t\n' ':,')" = "2:corretto,3:errato," ] || fail "comma CSV: $(cat "$work/out")"
+grep -q $'\tla riga non ha il campo 3; con il separatore \';\' lo avrebbe$' "$work/out" || fail "the hint: $(cat "$work/out")"
+printf 'a\tb\tIT60X0542811101000000123456\n' >"$work/tab.tsv"
+run 0 iban --colonna 3 "$work/tab.tsv"
+grep -q "separatore tabulazione, dalla prima riga" "$work/err" || fail "the tab not chosen: $(cat "$work/err")"
+run 0 iban --colonna 3 --separatore tab "$work/tab.tsv"
+! grep -q "dalla prima riga" "$work/err" || fail "a given delimiter chosen again: $(cat "$work/err")"
+
 # stampa: a list to print, and each wrong line's reason on standard error.
 run 1 stampa registry.txt
 grep -q '^rarerada-check: riga 3: CIN errato: per questo conto è E$' "$work/err" || fail "stampa's reasons: $(cat "$work/err")"
