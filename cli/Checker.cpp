@@ -97,6 +97,29 @@ private:
     std::chrono::steady_clock::time_point m_last;
 };
 
+// A column's name as --colonna matches it: blanks at the ends left out,
+// letters in lower case and without their accents (the Latin-1 ones, of
+// UTF-8 text).
+std::string ColumnKey(std::string_view text)
+{
+    std::string typed;
+    AsTyped(text, typed);
+    // Latin-1 from 0xC0: the letter each accented one is.
+    static constexpr char Plain[] = "aaaaaaaceeeeiiiidnooooo*ouuuuyts"
+                                    "aaaaaaaceeeeiiiidnooooo/ouuuuyty";
+    std::string key;
+    for (const char ch : typed) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0xC0)
+            key += Plain[c - 0xC0];
+        else
+            key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    const std::size_t first = key.find_first_not_of(" \t");
+    const std::size_t last = key.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : key.substr(first, last - first + 1);
+}
+
 // The delimiters a spreadsheet writes, most likely first.
 constexpr char Delimiters[] = {';', ',', '\t', '|'};
 
@@ -188,6 +211,7 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
             DelimiterName(m_delimiter).c_str());
     }
     RecordReader reader(source, m_options.Csv() ? m_delimiter : 0);
+    m_column = m_options.column;
     Progress progress(source, name);
     m_label.clear();
     if (!label.empty()) {
@@ -208,7 +232,12 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
         if (first) {
             first = false;
             if (m_options.header) {
-                CheckSkippedHeader(record.text, record.cut, name);
+                if (!m_options.columnName.empty()) {
+                    if (!FindNamedColumn(record.text, name))
+                        return false;
+                } else {
+                    CheckSkippedHeader(record.text, record.cut, name);
+                }
                 continue;
             }
             if (!record.cut && !blank)
@@ -260,11 +289,11 @@ bool Checker::ChosenField(std::string_view line, std::string& scratch, std::stri
 {
     if (m_options.mode == Mode::Cin)
         return Field(line, FirstColumn(), scratch, field);
-    if (m_options.column == 0) {
+    if (m_column == 0) {
         field = line;
         return true;
     }
-    return Field(line, m_options.column, scratch, field);
+    return Field(line, m_column, scratch, field);
 }
 
 void Checker::CheckHeader(std::string_view line, const std::string& name)
@@ -277,6 +306,25 @@ void Checker::CheckHeader(std::string_view line, const std::string& name)
     AppendEscaped(shown, field);
     std::fprintf(stderr, "%s: %s, riga 1: \"%s\" sembra un'intestazione; --intestazione la salta\n", Program,
         name.c_str(), shown.c_str());
+}
+
+bool Checker::FindNamedColumn(std::string_view header, const std::string& name)
+{
+    const std::string wanted = ColumnKey(m_options.columnName);
+    std::string names;
+    std::string_view field;
+    for (int i = 1; CsvField(header, m_delimiter, i, m_fieldScratch, field); ++i) {
+        if (ColumnKey(field) == wanted) {
+            m_column = i;
+            return true;
+        }
+        if (!names.empty())
+            names += ", ";
+        AppendEscaped(names, field);
+    }
+    std::fprintf(stderr, "%s: %s: l'intestazione non ha la colonna '%s'; ha: %s\n", Program, name.c_str(),
+        m_options.columnName.c_str(), names.c_str());
+    return false;
 }
 
 void Checker::CheckSkippedHeader(std::string_view line, bool cut, const std::string& name)
@@ -327,11 +375,11 @@ void Checker::JudgeCoordinates(std::string_view line, std::uint64_t number)
 
 void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
 {
-    std::string reason = "la riga non ha il campo " + std::to_string(m_options.column);
+    std::string reason = "la riga non ha il campo " + std::to_string(m_column);
     // The delimiter that would give it, as a hint.
     for (const char d : Delimiters) {
         std::string_view field;
-        if (d != m_delimiter && CsvField(line, d, m_options.column, m_fieldScratch, field)) {
+        if (d != m_delimiter && CsvField(line, d, m_column, m_fieldScratch, field)) {
             reason += "; con il separatore " + DelimiterName(d) + " lo avrebbe";
             break;
         }
@@ -351,7 +399,7 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
         return JudgeCoordinates(line, number);
 
     std::string_view field = line;
-    if (m_options.column != 0 && !ChosenField(line, m_scratch, field))
+    if (m_column != 0 && !ChosenField(line, m_scratch, field))
         return RefuseMissingField(line, number);
     // A clean line needs no scan of its own when it is the field.
     const Bytes::Kinds kinds = clean && field.data() == line.data() && field.size() == line.size()

@@ -64,7 +64,10 @@ private:
     // shown refused for reason; line: where its --mostra fields are found.
     void Refuse(std::string_view shown, std::string_view line, std::uint64_t number, const std::string& reason);
     // The column of the judged field, or of the ABI for cin: 1 unless --column says.
-    int FirstColumn() const { return m_options.column > 0 ? m_options.column : 1; }
+    int FirstColumn() const { return m_column > 0 ? m_column : 1; }
+    // The column that --colonna names in the header line; false, having said
+    // why, when it has none of that name.
+    bool FindNamedColumn(std::string_view header, const std::string& name);
     // The one place that counts a judged line and writes it.
     void Emit(std::string_view shown, bool plain, std::string_view line, std::uint64_t number);
     // The rare cases of JudgeRecord and Emit, out of line.
@@ -86,8 +89,10 @@ private:
     const bool m_onlyNote;
     bool m_sawHeader = false;
     std::string m_label;
-    // The CSV delimiter of the input being read: given, or chosen from it.
+    // The CSV delimiter of the input being read: given, or chosen from it;
+    // the column judged: given, or found by its name in the header.
     char m_delimiter = ';';
+    int m_column = 0;
     // The last line number written: the next one is mostly one more.
     LineNumber m_number;
     std::string m_text, m_scratch, m_abi, m_cab, m_shownText, m_fieldScratch;

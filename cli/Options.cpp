@@ -3,6 +3,7 @@
 #include "IbanRegistryGenerated.h"
 #include "Messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,7 +43,9 @@ Opzioni:
                        e quindici paesi noti, minuscole accettate, nessuno
                        spazio tolto
   --colonna N          giudica il campo N (da 1) di ogni riga, con il
-                       separatore di --separatore; per cin è il campo dell'ABI,
+                       separatore di --separatore, o la colonna che
+                       l'intestazione chiama N (maiuscole e accenti a parte:
+                       vale --intestazione); per cin è il campo dell'ABI,
                        seguito da CAB e conto
   --separatore C       separatore dei campi (\t o tab per la tabulazione); un
                        campo tra virgolette può contenerlo e andare a capo, ""
@@ -228,8 +231,19 @@ int ParseCommandLine(int argc, char** argv, Options& options)
                 return UsageError("--iban vale solo per il comando cin");
             options.compose = true;
         } else if (word == "--colonna") {
-            if (!takeValue() || !ParseNumber(value, options.column))
-                return UsageError("--colonna vuole un numero di campo da 1 a 999999");
+            if (!takeValue() || value.empty())
+                return UsageError("--colonna vuole un numero di campo da 1 a 999999 o il nome di una colonna");
+            const bool letters = std::any_of(value.begin(), value.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+            });
+            if (letters) {
+                // A name: the header says which column it is.
+                options.columnName = value;
+                options.column = 0;
+                options.header = true;
+            } else if (!ParseNumber(value, options.column)) {
+                return UsageError("--colonna vuole un numero di campo da 1 a 999999 o il nome di una colonna");
+            }
         } else if (word == "--mostra") {
             int field = 0;
             if (!takeValue() || !ParseNumber(value, field))

@@ -9,6 +9,9 @@ enum class Mode { Iban, Bban, Cin, Bic, Print };
 struct Options {
     Mode mode = Mode::Iban;
     int column = 0; // 0: the whole line (iban, bban, bic, stampa) or the first word (cin)
+    // --colonna NAME: the header's column of that name (then column is 0 and
+    // header is set).
+    std::string columnName;
     char delimiter = 0; // 0: not given
     bool onlyErrors = false;
     bool compose = false; // cin --iban
@@ -21,7 +24,10 @@ struct Options {
     // Whether lines are CSV records (quoted fields, the delimiter): with
     // --delimiter or --column, and for --mostra, except that cin splits
     // words unless a delimiter or column is given.
-    bool Csv() const { return delimiter != 0 || column > 0 || (!shown.empty() && mode != Mode::Cin); }
+    bool Csv() const
+    {
+        return delimiter != 0 || column > 0 || !columnName.empty() || (!shown.empty() && mode != Mode::Cin);
+    }
 };
 
 // The help text of --help and -h, in Italian; "@RELEASE@" stands for the

@@ -71,6 +71,17 @@ grep -q "separatore tabulazione, dalla prima riga" "$work/err" || fail "the tab 
 run 0 iban --colonna 3 --separatore tab "$work/tab.tsv"
 ! grep -q "dalla prima riga" "$work/err" || fail "a given delimiter chosen again: $(cat "$work/err")"
 
+# A column by its name in the header, case and accents aside (it implies
+# --intestazione); a name the header lacks is a usage error that lists its names.
+printf 'Fornitore;Città;Codice IBAN\nRossi;Milano;IT60X0542811101000000123456\n' >"$work/named.csv"
+run 0 iban --colonna "codice iban" --mostra 1 "$work/named.csv"
+[ "$(cut -f1,2,4 "$work/out")" = $'2\tIT60X0542811101000000123456\tRossi' ] || fail "a column by name: $(cat "$work/out")"
+run 1 iban --colonna CITTA "$work/named.csv"
+[ "$(cut -f2 "$work/out")" = Milano ] || fail "a column by a name with an accent: $(cat "$work/out")"
+run 2 iban --colonna IBAN "$work/named.csv"
+grep -q "l'intestazione non ha la colonna 'IBAN'; ha: Fornitore, Città, Codice IBAN" "$work/err" \
+    || fail "an unknown column name: $(cat "$work/err")"
+
 # stampa: a list to print, and each wrong line's reason on standard error.
 run 1 stampa registry.txt
 grep -q '^rarerada-check: riga 3: CIN errato: per questo conto è E$' "$work/err" || fail "stampa's reasons: $(cat "$work/err")"
@@ -141,7 +152,7 @@ done <<'EOF'
 2|err|impossibile aprire '@/missing.txt': il file non esiste|iban @/missing.txt
 2|err|impossibile leggere '@/folder': è una cartella|iban @/folder
 2|err|opzione sconosciuta '--colonne'|iban --colonne 2
-2|err|--colonna vuole un numero di campo da 1 a 999999|iban --column zero
+2|err|--colonna vuole un numero di campo da 1 a 999999|iban --column 0
 2|err|--mostra vuole un numero di campo da 1 a 999999|iban --mostra 0
 2|err|--iban vale solo per il comando cin|bban --iban
 2|err|--come-finestra vale solo per il comando iban|bban --come-finestra

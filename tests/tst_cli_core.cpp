@@ -562,6 +562,16 @@ TEST(CommandLine, ItalianNamesAndEnglishAliasesAgree)
     }
 }
 
+TEST(CommandLine, AColumnByItsNameImpliesTheHeader)
+{
+    Options o;
+    ASSERT_EQ(Parse({"iban", "--colonna", "Codice IBAN", "f.csv"}, o), -1);
+    EXPECT_EQ(o.columnName, "Codice IBAN");
+    EXPECT_EQ(o.column, 0);
+    EXPECT_TRUE(o.header);
+    EXPECT_TRUE(o.Csv());
+}
+
 TEST(CommandLine, CinSplitsWordsUnlessAColumnOrDelimiterIsGiven)
 {
     Options words;
