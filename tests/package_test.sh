@@ -18,6 +18,12 @@ deb=$work/rarerada_${version}-1_$(dpkg --print-architecture).deb
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$work/files"
 diff -u <(sort "$here/installed-files.txt") "$work/files" || fail "the package holds other files than the install"
 
+# Debian's own checks: no error (the copyright and changelog are there).
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/rarerada/copyright | head -n1 \
+    | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+    || fail "the copyright file is not in the machine-readable format"
+
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = rarerada ] || fail "package name '$(field Package)'"
 [ "$(field Version)" = "$version-1" ] || fail "version '$(field Version)'"
