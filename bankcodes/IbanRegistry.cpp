@@ -338,6 +338,21 @@ unsigned Misfits(const char* e, std::size_t n, const Masks& masks)
 
 #endif
 
+// Whether the first n characters of e hold one, past the country code,
+// that is neither a digit nor a capital: then v says which and where.
+bool FoundStrayCharacter(const char* e, std::size_t n, IbanVerdict& v)
+{
+    for (std::size_t i = 2; i < n; ++i) {
+        if (ByteClass[static_cast<unsigned char>(e[i])] == 0) {
+            v.fault = IbanFault::Character;
+            v.position = i + 1;
+            v.found = e[i];
+            return true;
+        }
+    }
+    return false;
+}
+
 // The checks from the class test on, of e, the electronic format (n bytes)
 // of an IBAN of country's length; misfits: nonzero when the class test found
 // a position whose class does not fit.
@@ -355,14 +370,8 @@ IbanVerdict Judged(const char* e, std::size_t n, const IbanCountry& country, con
             ++i;
         // The first character that is neither digit nor letter comes
         // first, wherever it stands.
-        for (std::size_t j = 2; j < n; ++j) {
-            if (ByteClass[static_cast<unsigned char>(e[j])] == 0) {
-                v.fault = IbanFault::Character;
-                v.position = j + 1;
-                v.found = e[j];
-                return v;
-            }
-        }
+        if (FoundStrayCharacter(e, n, v))
+            return v;
         v.fault = IbanFault::Class;
         v.position = i + 1;
         v.expected = ClassOf(masks.at[i]);
@@ -443,15 +452,8 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
     if (n != country->length) {
         // A character that belongs in no IBAN says more than the length it
         // gives; past the longest IBAN characters are counted, not kept.
-        const std::size_t seen = kept < MaxIbanLength ? kept : MaxIbanLength;
-        for (std::size_t i = 2; i < seen; ++i) {
-            if (ByteClass[static_cast<unsigned char>(e[i])] == 0) {
-                v.fault = IbanFault::Character;
-                v.position = i + 1;
-                v.found = e[i];
-                return v;
-            }
-        }
+        if (FoundStrayCharacter(e, kept < MaxIbanLength ? kept : MaxIbanLength, v))
+            return v;
         v.fault = IbanFault::Length;
         return v;
     }

@@ -49,33 +49,36 @@ bool Avx512IsOne(std::string_view text) noexcept;
 bool Avx512IbanIsOne(std::string_view text) noexcept;
 } // namespace Detail
 
-// Whether IbanRemainder(text) is 1: false for the texts it refuses. By the
-// path Cpu::Active() names; inline, so that a check makes one call whatever
-// its callers' inlining.
-inline bool IsOne(std::string_view text) noexcept
+namespace Detail {
+using Check = bool (*)(std::string_view) noexcept;
+
+// The check of text by the path Cpu::Active() names: its AVX-512 or AVX2
+// form for 16 to 32 characters, where the processor has them.
+template <Check Avx512, Check Avx2, Check Portable> inline bool ByPath(std::string_view text) noexcept
 {
     if (text.size() - 16 <= 32 - 16) {
         const Cpu::Path path = Cpu::Active();
         if (path == Cpu::Path::Avx512)
-            return Detail::Avx512IsOne(text);
+            return Avx512(text);
         if (path == Cpu::Path::Avx2)
-            return Detail::Avx2IsOne(text);
+            return Avx2(text);
     }
-    return Detail::PortableIsOne(text);
+    return Portable(text);
+}
+} // namespace Detail
+
+// Whether IbanRemainder(text) is 1: false for the texts it refuses. Inline,
+// so that a check makes one call whatever its callers' inlining.
+inline bool IsOne(std::string_view text) noexcept
+{
+    return Detail::ByPath<Detail::Avx512IsOne, Detail::Avx2IsOne, Detail::PortableIsOne>(text);
 }
 
 // Whether text begins as an IBAN does, two letters (either case) and two
 // digits, and IsOne(text): the two tests in one pass.
 inline bool IbanIsOne(std::string_view text) noexcept
 {
-    if (text.size() - 16 <= 32 - 16) {
-        const Cpu::Path path = Cpu::Active();
-        if (path == Cpu::Path::Avx512)
-            return Detail::Avx512IbanIsOne(text);
-        if (path == Cpu::Path::Avx2)
-            return Detail::Avx2IbanIsOne(text);
-    }
-    return Detail::PortableIbanIsOne(text);
+    return Detail::ByPath<Detail::Avx512IbanIsOne, Detail::Avx2IbanIsOne, Detail::PortableIbanIsOne>(text);
 }
 
 } // namespace BkUtils::Mod97

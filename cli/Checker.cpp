@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -202,14 +203,17 @@ Checker::Checker(const Options& options, Output& out)
 
 bool Checker::Run(Source& input, const std::string& name, const std::string& label)
 {
-    // A CSV's delimiter, when none is given, from its first record.
-    PeekingSource source(input);
+    // A CSV's delimiter, when none is given, from its first record, which
+    // is looked at before it is read.
     m_delimiter = m_options.Delimiter();
+    std::optional<PeekingSource> peeking;
     if (m_options.Csv() && m_options.delimiter == 0) {
-        m_delimiter = ChooseDelimiter(source.Start());
+        peeking.emplace(input);
+        m_delimiter = ChooseDelimiter(peeking->Start());
         std::fprintf(stderr, "%s: %s: separatore %s, dalla prima riga\n", Program, name.c_str(),
             DelimiterName(m_delimiter).c_str());
     }
+    Source& source = peeking ? static_cast<Source&>(*peeking) : input;
     RecordReader reader(source, m_options.Csv() ? m_delimiter : 0);
     m_column = m_options.column;
     Progress progress(source, name);

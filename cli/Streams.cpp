@@ -164,12 +164,11 @@ std::size_t PeekingSource::Read(char* to, std::size_t size, int& error)
         m_given += n;
         return n;
     }
-    if (m_error != 0) {
-        error = m_error;
-        return 0;
-    }
-    if (m_start.empty() && m_given == 0) {
-        m_given = 1; // the first read said the input was over: say it once more, not read again
+    // A first read that said the input was over (or failed) is not made
+    // again: on a terminal it would wait for a second end of input.
+    if (m_start.empty()) {
+        if (m_error != 0)
+            error = m_error;
         return 0;
     }
     return m_source.Read(to, size, error);
