@@ -1,6 +1,7 @@
 #include "Checker.h"
 
 #include "Bytes.h"
+#include "Encoding.h"
 #include "Fields.h"
 #include "IbanRegistry.h"
 #include "Interrupt.h"
@@ -198,6 +199,7 @@ Checker::Checker(const Options& options, Output& out)
     : m_options(options)
     , m_out(out)
     , m_onlyNote(options.shown.empty() && options.mode != Mode::Cin && !options.compose)
+    , m_structured(options.format != Format::Tsv)
 {
 }
 
@@ -206,18 +208,23 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
     // A CSV's delimiter, when none is given, from its first record, which
     // is looked at before it is read.
     m_delimiter = m_options.Delimiter();
+    // Text that is not UTF-8 is Windows-1252, what Excel writes on an
+    // Italian PC: said once, where it is found.
+    DecodingSource decoded(input, m_options.encoding,
+        [&name] { std::fprintf(stderr, "%s: '%s' non è UTF-8: letto come Windows-1252\n", Program, name.c_str()); });
     std::optional<PeekingSource> peeking;
     if (m_options.Csv() && m_options.delimiter == 0) {
-        peeking.emplace(input);
+        peeking.emplace(decoded);
         m_delimiter = ChooseDelimiter(peeking->Start());
         std::fprintf(stderr, "%s: %s: separatore %s, dalla prima riga\n", Program, name.c_str(),
             DelimiterName(m_delimiter).c_str());
     }
-    Source& source = peeking ? static_cast<Source&>(*peeking) : input;
+    Source& source = peeking ? static_cast<Source&>(*peeking) : decoded;
     RecordReader reader(source, m_options.Csv() ? m_delimiter : 0);
     m_column = m_options.column;
     Progress progress(source, name);
     m_label.clear();
+    m_input = label;
     if (!label.empty()) {
         AppendEscaped(m_label, label);
         m_label += ':';
@@ -236,6 +243,8 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
         if (first) {
             first = false;
             if (m_options.header) {
+                if (!m_options.shown.empty() && m_shownNames.empty())
+                    KeepShownNames(record.text);
                 if (!m_options.columnName.empty()) {
                     if (!FindNamedColumn(record.text, name))
                         return false;
@@ -250,6 +259,12 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
         // Nothing to judge: counted apart, as a spreadsheet's empty rows.
         if (blank) {
             ++m_totals.blank;
+            continue;
+        }
+        if (record.unclosed && !record.cut) [[unlikely]] {
+            ++m_totals.unclosed;
+            Refuse(record.text, record.text, last,
+                "virgolette aperte alla riga " + std::to_string(record.line) + " e mai chiuse");
             continue;
         }
         JudgeRecord(record.text, last, record.cut, record.clean);
@@ -276,6 +291,7 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
 void Checker::JudgeCoordinates(const std::string& abi, const std::string& cab, const std::string& account)
 {
     m_label.clear();
+    m_input.clear();
     m_text = account;
     m_judge.Cin(abi, cab, m_text, m_options.compose, m_verdict);
     m_shownText = abi + " " + cab + " " + account;
@@ -457,6 +473,8 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
         return;
 
     m_number.MoveTo(number);
+    if (m_structured)
+        return EmitStructured(shown, line);
     if (m_options.mode == Mode::Print)
         return EmitPrinted(shown);
     if (!(plain && m_onlyNote))
@@ -509,5 +527,126 @@ void Checker::EmitFields(std::string_view shown, bool plain, std::string_view li
         m_out.Put('\t');
         m_out.Put(m_verdict.iban);
     }
+    m_out.EndLine();
+}
+
+void Checker::KeepShownNames(std::string_view header)
+{
+    for (const int n : m_options.shown) {
+        std::string_view name;
+        m_shownNames.emplace_back(Field(header, n, m_fieldScratch, name) ? name : std::string_view());
+    }
+}
+
+void Checker::WriteCsvHeader()
+{
+    m_wroteHeader = true;
+    // The byte-order mark tells a spreadsheet that the file is UTF-8.
+    std::string row = "\xEF\xBB\xBF";
+    if (!m_input.empty())
+        row += "\"file\";";
+    row += "\"riga\";\"testo\";\"esito\"";
+    for (std::size_t i = 0; i < m_options.shown.size(); ++i) {
+        row += ';';
+        const bool named = i < m_shownNames.size() && !m_shownNames[i].empty();
+        AppendCsvField(row, named ? m_shownNames[i] : "campo " + std::to_string(m_options.shown[i]));
+    }
+    row += m_options.mode == Mode::Cin ? ";\"CIN o motivo\"" : ";\"nota\"";
+    if (m_options.compose)
+        row += ";\"iban\"";
+    row += "\r\n";
+    m_out.Put(row);
+}
+
+void Checker::Finish()
+{
+    if (m_options.format == Format::Csv && !m_wroteHeader) {
+        WriteCsvHeader();
+        m_out.Flush();
+    }
+}
+
+void Checker::EmitStructured(std::string_view shown, std::string_view line)
+{
+    char digits[LineNumber::Room];
+    const std::string_view number = m_number.Text(digits);
+    const bool correct = m_verdict.correct;
+    const std::string_view verdict = correct ? "corretto" : "errato";
+    const std::string_view note = m_verdict.Note();
+    const bool cin = m_options.mode == Mode::Cin;
+    m_line.clear();
+    if (m_options.format == Format::Csv) {
+        if (!m_wroteHeader)
+            WriteCsvHeader();
+        if (!m_input.empty()) {
+            AppendCsvField(m_line, m_input);
+            m_line += ';';
+        }
+        m_line.append(number);
+        m_line += ';';
+        AppendCsvField(m_line, shown);
+        m_line += ';';
+        AppendCsvField(m_line, verdict);
+        for (const int n : m_options.shown) {
+            m_line += ';';
+            std::string_view value;
+            AppendCsvField(m_line, Field(line, n, m_fieldScratch, value) ? value : std::string_view());
+        }
+        m_line += ';';
+        AppendCsvField(m_line, cin && correct ? std::string_view(m_verdict.cin) : note);
+        if (m_options.compose) {
+            m_line += ';';
+            AppendCsvField(m_line, m_verdict.iban);
+        }
+        m_line += '\r'; // RFC 4180's line end, with the one EndLine writes
+    } else {
+        const auto key = [this](std::string_view name) {
+            m_line += m_line.size() > 1 ? ",\"" : "\"";
+            m_line += name;
+            m_line += "\":";
+        };
+        const auto text = [this, &key](std::string_view name, std::string_view value, bool present = true) {
+            key(name);
+            if (present)
+                AppendJsonString(m_line, value);
+            else
+                m_line += "null";
+        };
+        m_line += '{';
+        if (!m_input.empty())
+            text("file", m_input);
+        key("riga");
+        m_line.append(number);
+        text("testo", shown);
+        text("esito", verdict);
+        text("motivo", note, !correct);
+        key("posizione");
+        m_line += m_verdict.position > 0 ? std::to_string(m_verdict.position) : "null";
+        text("paese", m_verdict.country, !m_verdict.country.empty());
+        text("nota", note, correct && !note.empty());
+        if (!m_options.shown.empty()) {
+            key("campi");
+            m_line += '{';
+            for (std::size_t i = 0; i < m_options.shown.size(); ++i) {
+                if (i > 0)
+                    m_line += ',';
+                const bool named = i < m_shownNames.size() && !m_shownNames[i].empty();
+                AppendJsonString(m_line, named ? m_shownNames[i] : std::to_string(m_options.shown[i]));
+                m_line += ':';
+                std::string_view value;
+                if (Field(line, m_options.shown[i], m_fieldScratch, value))
+                    AppendJsonString(m_line, value);
+                else
+                    m_line += "null";
+            }
+            m_line += '}';
+        }
+        if (cin)
+            text("cin", m_verdict.cin, correct);
+        if (m_options.compose)
+            text("iban", m_verdict.iban, correct);
+        m_line += '}';
+    }
+    m_out.Put(m_line);
     m_out.EndLine();
 }

@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Totals {
     // Lines judged, and of them correct, wrong and warned; blank lines,
     // which are not judged.
     unsigned long long lines = 0, correct = 0, wrong = 0, warned = 0, blank = 0;
+    // Of the wrong: records with a quoted field that never closes.
+    unsigned long long unclosed = 0;
 };
 
 // Whether a first line's field is no code of the kind judged in any way,
@@ -25,7 +28,9 @@ bool LooksLikeHeader(std::string_view field, Mode mode);
 
 // Judges the records of inputs one by one and writes a line for each: its
 // line number (FILE:N with several inputs), the text judged, the verdict,
-// the fields asked for with --mostra, the note, and for cin --iban the IBAN.
+// the fields asked for with --mostra, the note, and for cin --iban the IBAN;
+// in the format that --formato asks (CSV with a header row, or a JSON
+// object a line).
 class Checker {
 public:
     Checker(const Options& options, Output& out);
@@ -41,6 +46,10 @@ public:
 
     // The coordinates given as words on the command line, as line 1.
     void JudgeCoordinates(const std::string& abi, const std::string& cab, const std::string& account);
+
+    // After the last input: what the format needs even when no line was
+    // written (the CSV header row).
+    void Finish();
 
     Totals Counted() const
     {
@@ -78,6 +87,11 @@ private:
     [[gnu::noinline]] void EmitPrinted(std::string_view shown);
     // The line with escapes, --mostra fields, a CIN or an IBAN beside the note.
     [[gnu::noinline]] void EmitFields(std::string_view shown, bool plain, std::string_view line);
+    // The line as CSV or JSON.
+    [[gnu::noinline]] void EmitStructured(std::string_view shown, std::string_view line);
+    void WriteCsvHeader();
+    // The names of the --mostra fields in a header line.
+    void KeepShownNames(std::string_view header);
 
     const Options& m_options;
     Output& m_out;
@@ -89,6 +103,12 @@ private:
     const bool m_onlyNote;
     bool m_sawHeader = false;
     std::string m_label;
+    std::string m_input; // the input's name in the label, unescaped
+    const bool m_structured;
+    bool m_wroteHeader = false;
+    // The --mostra fields' names: the first header's, or their numbers.
+    std::vector<std::string> m_shownNames;
+    std::string m_line;
     // The CSV delimiter of the input being read: given, or chosen from it;
     // the column judged: given, or found by its name in the header.
     char m_delimiter = ';';

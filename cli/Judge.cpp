@@ -367,6 +367,7 @@ void Judge::Iban(std::string_view text, Verdict& verdict)
     }
     if (v.warned)
         verdict.note = BkUtils::IbanWarning;
+    verdict.position = v.position;
     AddOtherIbanReason(v, text, m_empty, verdict.note);
 }
 
@@ -379,6 +380,7 @@ void Judge::RegistryIban(std::string_view text, Verdict& verdict)
     switch (v.fault) {
     case IbanFault::None:
         verdict.fixedNote = CountryNote(*v.country);
+        verdict.country = v.country->code;
         return;
     case IbanFault::CheckDigitRange:
         verdict.fixedNote = CheckDigitRangeReason;
@@ -387,6 +389,8 @@ void Judge::RegistryIban(std::string_view text, Verdict& verdict)
         verdict.fixedNote = CheckDigitsReason;
         return;
     default:
+        if (v.fault == IbanFault::Character || v.fault == IbanFault::Class)
+            verdict.position = v.position;
         AddRegistryReason(v, m_empty, verdict.note);
     }
 }
@@ -397,10 +401,12 @@ void Judge::Bic(std::string_view text, Verdict& verdict)
     verdict.correct = v.Correct();
     verdict.ClearNotes();
     if (verdict.correct) {
+        verdict.country = v.country->code;
         verdict.note = v.country->name;
         if (v.test)
             verdict.note += "; BIC di prova (la località ha 0 al secondo posto)";
     } else {
+        verdict.position = v.position;
         AddBicReason(v, m_empty, verdict.note);
     }
 }

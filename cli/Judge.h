@@ -16,12 +16,19 @@ struct Verdict {
     // or clears it.
     std::string_view fixedNote;
     std::string_view Note() const { return fixedNote.empty() ? std::string_view(note) : fixedNote; }
+    // The position (from 1) of the character that breaks a rule, where the
+    // reason names one; 0 otherwise.
+    std::size_t position = 0;
+    // The ISO code of the country of a correct IBAN or BIC; empty otherwise.
+    std::string_view country;
     // No warning and nothing to say: where each judge starts.
     void ClearNotes()
     {
         warned = false;
         fixedNote = {};
         note.clear();
+        position = 0;
+        country = {};
     }
     std::string cin; // cin only: the letter, when there is one
     std::string iban; // cin --iban only: the Italian IBAN made of the coordinates

@@ -55,12 +55,18 @@ Opzioni:
                        esempio il nome del fornitore); si può ripetere
   --intestazione       salta la prima riga di ogni file (conta come riga 1)
   --solo-errori        scrive solo le righe errate
+  --codifica NOME      utf-8 o windows-1252 (anche cp1252 o latin-1): come
+                       leggere i file; senza, un file che non è UTF-8 si legge
+                       come Windows-1252 (il CSV di Excel su un PC italiano) e
+                       lo standard error lo dice
+  --formato NOME       tsv (il predefinito), csv o json: vedi USCITA
   --iban               (cin) scrive anche l'IBAN italiano delle coordinate
   -h, --help           mostra questo aiuto ed esce
   --version            mostra la versione ed esce
 Le opzioni hanno anche un nome inglese: --column per --colonna, --delimiter
 per --separatore, --only-errors per --solo-errori, --show per --mostra,
---header per --intestazione.
+--header per --intestazione, --encoding per --codifica, --format per
+--formato.
 
 ABI e CAB possono avere da 1 a 5 cifre e il conto da 1 a 12 cifre o lettere:
 gli zeri iniziali tolti da un foglio di calcolo vengono rimessi. Spazi e
@@ -69,7 +75,10 @@ minuscole del conto e di un BBAN sono ammessi come per gli IBAN.
 Senza FILE, o con FILE "-", legge lo standard input da dove si trova. Le righe
 possono finire con LF, CRLF o CR; un BOM UTF-8 in testa viene ignorato. Una
 riga più lunga di 64 KiB è errata ("riga troppo lunga"). Le righe vuote (o di
-soli spazi) non si giudicano: il riepilogo le conta a parte.
+soli spazi) non si giudicano: il riepilogo le conta a parte. L'uscita è sempre
+UTF-8. Con un separatore, una virgoletta aperta e mai chiusa (alla fine del
+file o dopo 64 KiB) rende errata la sua riga ("virgolette aperte alla riga N
+e mai chiuse", N contato nel file) e la lettura riprende dalla riga dopo.
 
 Ogni riga in uscita (tranne che per stampa) ha questi campi, separati da una
 tabulazione:
@@ -86,6 +95,15 @@ tabulazione:
   e per ultimo, con cin --iban, l'IBAN delle coordinate.
 Le posizioni si contano da 1 nell'IBAN senza spazi. Alla fine un riepilogo va
 sullo standard error.
+
+Con --formato csv gli stessi campi sono separati da ";", ognuno tra virgolette
+(RFC 4180), con una riga d'intestazione (riga, testo, esito, i nomi dei campi
+di --mostra, nota) e il BOM UTF-8: si apre in LibreOffice ed Excel con le
+impostazioni italiane; con "Campo tra virgolette come testo" LibreOffice tiene
+gli zeri iniziali. Con --formato json ogni riga è un oggetto JSON (JSON Lines)
+con riga, testo, esito, motivo, posizione, paese (il codice ISO), nota e, con
+--mostra, campi (per nome della colonna con --intestazione, se no per numero);
+per cin anche cin e, con --iban, iban; con più file anche file.
 
 Stato di uscita: 0 se ogni riga è corretta, 1 se almeno una è errata, 2 per un
 errore d'uso o di lettura o scrittura.
@@ -119,9 +137,9 @@ int WriteAndExit(const std::string& text)
 // its Italian one.
 std::string ItalianName(const std::string& option)
 {
-    static const std::pair<const char*, const char*> aliases[]
-        = {{"--column", "--colonna"}, {"--delimiter", "--separatore"}, {"--only-errors", "--solo-errori"},
-            {"--show", "--mostra"}, {"--header", "--intestazione"}};
+    static const std::pair<const char*, const char*> aliases[] = {{"--column", "--colonna"},
+        {"--delimiter", "--separatore"}, {"--only-errors", "--solo-errori"}, {"--show", "--mostra"},
+        {"--header", "--intestazione"}, {"--encoding", "--codifica"}, {"--format", "--formato"}};
     for (const auto& [english, italian] : aliases)
         if (option == english)
             return italian;
@@ -134,6 +152,46 @@ bool ParseNumber(const std::string& text, int& number)
         return false;
     number = std::stoi(text);
     return number >= 1;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The names people give these encodings; Latin-1 is read as the
+// Windows-1252 it is a part of, as browsers read it.
+bool ParseEncoding(const std::string& text, Encoding& encoding)
+{
+    const std::string name = Lower(text);
+    if (name == "utf-8" || name == "utf8") {
+        encoding = Encoding::Utf8;
+        return true;
+    }
+    for (const char* alias : {"windows-1252", "cp1252", "latin-1", "latin1", "iso-8859-1"}) {
+        if (name == alias) {
+            encoding = Encoding::Windows1252;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseFormat(const std::string& text, Format& format)
+{
+    const std::string name = Lower(text);
+    if (name == "tsv")
+        format = Format::Tsv;
+    else if (name == "csv")
+        format = Format::Csv;
+    else if (name == "json")
+        format = Format::Json;
+    else
+        return false;
+    return true;
 }
 
 bool ParseDelimiter(const std::string& text, char& delimiter)
@@ -252,6 +310,14 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         } else if (word == "--separatore") {
             if (!takeValue() || !ParseDelimiter(value, options.delimiter))
                 return UsageError("--separatore vuole un solo carattere (o \\t), non una virgoletta");
+        } else if (word == "--codifica") {
+            if (!takeValue() || !ParseEncoding(value, options.encoding))
+                return UsageError("--codifica vuole utf-8 o windows-1252");
+        } else if (word == "--formato") {
+            if (!takeValue() || !ParseFormat(value, options.format))
+                return UsageError("--formato vuole tsv, csv o json");
+            if (options.mode == Mode::Print && options.format != Format::Tsv)
+                return UsageError("--formato non vale per stampa, che scrive un elenco da stampare");
         } else {
             return UsageError("opzione sconosciuta '" + std::string(argv[i]) + "'");
         }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "Encoding.h"
+
 #include <string>
 #include <vector>
 
 // What the command line asks of rarerada-check.
 enum class Mode { Iban, Bban, Cin, Bic, Print };
+// How results are written: tab-separated lines; CSV for a spreadsheet
+// (";", RFC 4180 quotes, a header row, UTF-8 with a BOM); JSON Lines.
+enum class Format { Tsv, Csv, Json };
 
 struct Options {
     Mode mode = Mode::Iban;
@@ -18,6 +23,8 @@ struct Options {
     bool asWindow = false; // iban --come-finestra
     bool header = false; // --intestazione: the first line of each input is skipped
     std::vector<int> shown; // --mostra: fields copied into the output, in order
+    Encoding encoding = Encoding::Detect; // --codifica
+    Format format = Format::Tsv; // --formato
     std::vector<std::string> operands;
 
     char Delimiter() const { return delimiter ? delimiter : ';'; }

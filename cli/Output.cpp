@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include "Encoding.h"
+
 namespace {
 // A block and the longest line beside it: records are cut at 64 KiB, so a
 // line (text, notes, shown fields) rarely needs more. Small for the same
@@ -28,6 +30,52 @@ void AppendEscaped(std::string& out, std::string_view text)
         }
     }
     out.append(text.substr(plain));
+}
+
+void AppendCsvField(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    while (!text.empty()) {
+        bool incomplete = false;
+        const std::size_t valid = ValidUtf8(text, incomplete);
+        for (const char ch : text.substr(0, valid)) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += ch;
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\r') {
+                out += "\\r";
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (c < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += ch;
+            }
+        }
+        text.remove_prefix(valid);
+        if (!text.empty()) {
+            out += "\xEF\xBF\xBD"; // U+FFFD
+            text.remove_prefix(1);
+        }
+    }
+    out += '"';
 }
 
 Output::Output(Sink& sink, bool lineByLine)

@@ -13,6 +13,16 @@
 // and for 127, appended to out. Bytes from 128 up are copied as they are.
 void AppendEscaped(std::string& out, std::string_view text);
 
+// text as a CSV field (RFC 4180) appended to out: always between double
+// quotes, each quote doubled, line breaks kept. Quoted, a spreadsheet can be
+// told to keep it as text (a leading zero, a long run of digits).
+void AppendCsvField(std::string& out, std::string_view text);
+
+// text as a JSON string, quotes included, appended to out: the quote, the
+// backslash and the bytes below 32 escaped; bytes that are not UTF-8 made
+// U+FFFD, so the line is always valid JSON.
+void AppendJsonString(std::string& out, std::string_view text);
+
 // The results handed to a Sink in large blocks of whole lines: what is
 // written ends at a line end, so a run that is interrupted never leaves half
 // a line. With lineByLine (a terminal), every line is handed over as soon as

@@ -66,8 +66,34 @@ const char* RecordReader::FindEnd()
         return found;
     }
     // CSV: a line break ends the record only outside quotes, and a quote
-    // opens a quoted field only at the field's start.
-    for (std::size_t i = m_scan; i < m_end; ++i) {
+    // opens a quoted field only at the field's start. The byte at the
+    // record's offset MaxRecord is where a field still open is given up:
+    // the scan stops there once to look.
+    for (;;) {
+        std::size_t stop = m_end;
+        if (!m_pastLimit && !m_cutting && m_begin + MaxRecord < m_end)
+            stop = m_begin + MaxRecord;
+        if (const char* found = ScanCsv(stop))
+            return found;
+        if (m_scan < stop || stop == m_end)
+            return nullptr; // waiting for a byte, or all scanned
+        m_pastLimit = true;
+        if (m_quoted && m_openBreak != NoBreak) {
+            // Open at MaxRecord, across lines: the field never closes.
+            m_unclosed = true;
+            m_restart = true;
+            return base + m_begin + m_openBreak;
+        }
+    }
+}
+
+const char* RecordReader::ScanCsv(std::size_t stop)
+{
+    char* const base = m_buffer.get();
+    // Past the limit a line break inside quotes ends the record.
+    const bool limit = m_pastLimit || m_cutting;
+    std::size_t i = m_scan;
+    for (; i < stop; ++i) {
         const char c = base[i];
         if (m_quoted) {
             if (c == '"') {
@@ -82,7 +108,15 @@ const char* RecordReader::FindEnd()
             } else if (c == '\r' && i + 1 == m_end && !m_eof) {
                 m_scan = i; // "\r\n" or a lone "\r"? Wait for the next byte.
                 return nullptr;
+            } else if (limit && (c == '\n' || c == '\r')) {
+                m_unclosed = true;
+                return base + i;
             } else if (c == '\n' || (c == '\r' && (i + 1 == m_end || base[i + 1] != '\n'))) {
+                if (m_openBreak == NoBreak) {
+                    // Where reading starts again if this field never closes.
+                    m_openBreak = (c == '\n' && base[i - 1] == '\r' ? i - 1 : i) - m_begin;
+                    m_breaksBeforeOpen = m_breaksInRecord;
+                }
                 ++m_breaksInRecord;
             }
             continue;
@@ -98,12 +132,13 @@ const char* RecordReader::FindEnd()
             m_fieldStart = true;
         } else if (c == '"' && m_fieldStart) {
             m_quoted = true;
+            m_openBreak = NoBreak;
             m_fieldStart = false;
         } else {
             m_fieldStart = false;
         }
     }
-    m_scan = m_end;
+    m_scan = stop;
     return nullptr;
 }
 
@@ -121,16 +156,32 @@ bool RecordReader::NextGeneral(Record& record)
     m_quoted = false;
     m_fieldStart = true;
     m_breaksInRecord = 0;
+    m_openBreak = NoBreak;
+    m_breaksBeforeOpen = 0;
+    m_pastLimit = false;
+    m_cutting = false; // then the record's first MaxRecord bytes are kept at the buffer's start
+    m_unclosed = false;
+    m_restart = false;
     m_scan = m_begin;
-    bool cut = false; // then its first MaxRecord bytes are kept at the buffer's start
     for (;;) {
         const char* end = FindEnd();
         char* const base = m_buffer.get();
-        if (end || (m_eof && m_begin < m_end && m_error == 0)) {
+        const bool atEnd = !end && m_eof && m_begin < m_end && m_error == 0;
+        if (atEnd && m_delimiter && m_quoted) {
+            // The input ended inside a quoted field: read again from the
+            // line after the one where the field began to span lines.
+            m_unclosed = true;
+            if (!m_cutting && m_openBreak != NoBreak) {
+                m_restart = true;
+                end = base + m_begin + m_openBreak;
+            }
+        }
+        if (end || atEnd) {
             const char* stop = end ? end : base + m_end;
             std::size_t terminator = 0;
             if (end)
                 terminator = (*end == '\r' && end + 1 < base + m_end && end[1] == '\n') ? 2 : 1;
+            bool cut = m_cutting;
             std::string_view text(base, MaxRecord);
             if (!cut) {
                 text = std::string_view(base + m_begin, static_cast<std::size_t>(stop - (base + m_begin)));
@@ -141,8 +192,9 @@ bool RecordReader::NextGeneral(Record& record)
                 }
             }
             // CSV records are not scanned for clean bytes.
-            Give(record, text, cut, !cut && !m_delimiter && m_clean, m_breaksInRecord,
+            Give(record, text, cut, !cut && !m_delimiter && m_clean, m_restart ? m_breaksBeforeOpen : m_breaksInRecord,
                 static_cast<std::size_t>(stop - base) + terminator);
+            record.unclosed = m_unclosed;
             return true;
         }
         if (m_eof)
@@ -150,13 +202,13 @@ bool RecordReader::NextGeneral(Record& record)
         // Cut once more than a record may hold has come without its end: a
         // record of exactly MaxRecord bytes whose line end is still to be
         // read is whole.
-        if (!cut && m_end - m_begin > MaxRecord) {
+        if (!m_cutting && m_end - m_begin > MaxRecord) {
             // Keep the beginning at the buffer's start; the rest of the
             // buffer is read into and scanned, and then forgotten.
             Compact();
-            cut = true;
+            m_cutting = true;
         }
-        if (cut) {
+        if (m_cutting) {
             // Forget what was scanned beyond the kept beginning, and read on
             // there: compacting would move the kept beginning away.
             const std::size_t pending = m_end - m_scan;

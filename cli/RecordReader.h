@@ -15,6 +15,13 @@
 // with one. With a CSV delimiter, a line break inside a field that opens
 // with a double quote belongs to the field (RFC 4180), so a record may span
 // lines. A UTF-8 byte-order mark at the very start is dropped.
+//
+// A quoted field that never closes would take the rest of the input: one
+// still open at the record's byte MaxRecord, or at the end of the input,
+// ends the record as unclosed. When the field spans lines, the record is
+// its first line up to the field's first line break, and reading starts
+// again at the line after it; past MaxRecord, a line break inside quotes
+// ends a record that is cut anyway.
 class RecordReader {
 public:
     // Longer records are cut: Next gives their first MaxRecord bytes and
@@ -34,6 +41,7 @@ public:
         // to escape or convert. False says nothing (CSV records are not
         // scanned for it).
         bool clean = false;
+        bool unclosed = false; // a quoted field of it never closed (see above)
     };
 
     // The next record. False at the end of the input or on a read error
@@ -57,8 +65,12 @@ private:
     // on an error.
     bool ReadMore();
     // Where the record starting at m_begin ends, scanning from m_scan;
-    // nullptr when the buffer ends first. lineEnd receives its length.
+    // nullptr when the buffer ends first.
     const char* FindEnd();
+    // FindEnd's CSV scan from m_scan to stop: the end found, or nullptr
+    // with m_scan where the scan stopped (stop, or a byte that waits for the
+    // next read).
+    const char* ScanCsv(std::size_t stop);
 
     Source& m_source;
     char m_delimiter;
@@ -71,6 +83,16 @@ private:
     bool m_fieldStart = true;
     bool m_clean = true; // every byte of the record scanned so far is clean
     std::uint64_t m_breaksInRecord = 0; // line breaks inside quoted fields
+    // The open field's first line break (from m_begin), and the breaks
+    // before it; whether the scan has passed MaxRecord; whether the record
+    // is being cut; whether it ends unclosed, and at m_openBreak.
+    static constexpr std::size_t NoBreak = static_cast<std::size_t>(-1);
+    std::size_t m_openBreak = NoBreak;
+    std::uint64_t m_breaksBeforeOpen = 0;
+    bool m_pastLimit = false;
+    bool m_cutting = false;
+    bool m_unclosed = false;
+    bool m_restart = false;
     bool m_eof = false;
     bool m_first = true;
     int m_error = 0;
@@ -105,6 +127,7 @@ private:
     record.text = text;
     record.cut = cut;
     record.clean = clean;
+    record.unclosed = false;
     record.line = m_line + 1;
     m_line += 1 + breaks;
     m_begin = next;

@@ -83,6 +83,7 @@ int Run(int argc, char** argv)
                 break;
         }
     }
+    checker.Finish();
     if (const int signal = Interrupt::Pending(); signal != 0) {
         // The lines judged, whole, then the end the signal asked for.
         out.Flush();
@@ -104,6 +105,9 @@ int Run(int argc, char** argv)
         + Messages::Count(totals.wrong, "errata", "errate") + ", " + std::to_string(totals.warned) + " con avviso";
     if (totals.blank > 0)
         summary += "; " + Messages::Count(totals.blank, "riga vuota saltata", "righe vuote saltate");
+    if (totals.unclosed > 0)
+        summary += "; "
+            + Messages::Count(totals.unclosed, "riga con virgolette mai chiuse", "righe con virgolette mai chiuse");
     if (checker.SawHeader())
         summary += " (la riga 1 sembra un'intestazione: --intestazione la salta)";
     std::fprintf(stderr, "%s: %s\n", Program, summary.c_str());

@@ -16,9 +16,17 @@ _rarerada_check()
         mapfile -t COMPREPLY < <(compgen -W "';' ',' tab '|'" -- "$cur")
         return
         ;;
+    --codifica | --encoding)
+        mapfile -t COMPREPLY < <(compgen -W "utf-8 windows-1252" -- "$cur")
+        return
+        ;;
+    --formato | --format)
+        mapfile -t COMPREPLY < <(compgen -W "tsv csv json" -- "$cur")
+        return
+        ;;
     esac
     if [[ $cur == -* ]]; then
-        local options="--colonna --separatore --mostra --intestazione --solo-errori -h --help --version"
+        local options="--colonna --separatore --mostra --intestazione --solo-errori --codifica --formato -h --help --version"
         case ${COMP_WORDS[1]} in
         iban) options+=" --come-finestra" ;;
         cin) options+=" --iban" ;;

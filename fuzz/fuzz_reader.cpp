@@ -1,10 +1,12 @@
 // The list checker's reader against the plain splitter of reference/: the
 // same records, line numbers and cuts whatever the input, however it is
 // handed over in pieces (as a pipe hands over what its writer wrote).
+#include "Encoding.h"
 #include "RecordReader.h"
 #include "RecordSplitter.h"
 #include "Require.h"
 #include "Streams.h"
+#include "TextDecoding.h"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +26,8 @@ bool Clean(const std::string& text)
 
 } // namespace
 
-// The input's first four bytes choose: the delimiter (none, ";", ","), how
+// The input's first four bytes choose: the delimiter (none, ";", ",") and
+// the decoding (none, or each of the three, compared with iconv's), how
 // reads are sized (all at once, 1-3 bytes, random sizes, 64 KiB as a pipe
 // gives them), whether a first record near the longest length leads the
 // text (its length then about 64 KiB), and a seed for read sizes; the rest
@@ -34,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 4)
         return 0;
     const char delimiter = "\0;,"[data[0] % 3];
+    const unsigned decoding = data[0] / 3 % 4;
     const unsigned sizing = data[1] % 7;
     std::uint32_t seed = data[3] + 1u;
     std::string input;
@@ -64,9 +68,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
 
+    std::string decoded = input;
+    if (decoding == 1)
+        decoded = Textbook::DetectedText(input);
+    else if (decoding == 2)
+        decoded = Textbook::RepairedUtf8(input);
+    else if (decoding == 3)
+        decoded = Textbook::FromWindows1252(input);
     const std::vector<Textbook::SplitRecord> expected
-        = Textbook::SplitRecords(input, delimiter, RecordReader::MaxRecord);
-    MemorySource source(input, chunks);
+        = Textbook::SplitRecords(decoded, delimiter, RecordReader::MaxRecord);
+    MemorySource raw(input, chunks);
+    int switches = 0;
+    DecodingSource decoder(raw,
+        decoding == 1       ? Encoding::Detect
+            : decoding == 2 ? Encoding::Utf8
+                            : Encoding::Windows1252,
+        [&] { ++switches; });
+    Source& source = decoding == 0 ? static_cast<Source&>(raw) : decoder;
     RecordReader reader(source, delimiter);
     RecordReader::Record r;
     std::size_t n = 0;
@@ -76,11 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(std::string(r.text) == e.text, "the record's text", input);
         Require(r.line == e.line, "the record's line", input);
         Require(r.cut == e.cut, "the record cut or not", input);
+        Require(r.unclosed == e.unclosed, "the record's quote closed or not", input);
         const bool clean = delimiter == 0 && !e.cut && Clean(e.text);
         Require(r.clean == clean, "the record's clean flag", input);
         ++n;
     }
     Require(reader.Error() == 0, "no error from memory", input);
     Require(n == expected.size(), "every record of the splitter's", input);
+    if (decoding == 1)
+        Require(switches == (Textbook::Utf8Prefix(input) < input.size() ? 1 : 0), "one switch, if any", input);
     return 0;
 }

@@ -11,19 +11,28 @@
 // CSV delimiter, a field that opens with a double quote runs to the quote
 // that closes it ("" stands for one), line breaks included, and each such
 // break counts as a line. A record longer than longest bytes keeps its first
-// longest, marked cut. The fuzzer compares the list checker's reader with it.
+// longest, marked cut. A quoted field still open at the record's byte
+// longest, or at the end of the input, marks the record unclosed: if the
+// field has a line break by then, the record stops before its first one and
+// the next record starts after it; past byte longest, a line break inside
+// quotes ends the record. The fuzzer compares the list checker's reader
+// with it.
 namespace Textbook {
 
 struct SplitRecord {
     std::string text;
     std::uint64_t line = 0; // its first line, from 1
     bool cut = false;
+    bool unclosed = false;
 };
 
 inline std::vector<SplitRecord> SplitRecords(std::string input, char delimiter, std::size_t longest)
 {
     if (input.compare(0, 3, "\xEF\xBB\xBF") == 0)
         input.erase(0, 3);
+    const std::size_t none = static_cast<std::size_t>(-1);
+    const auto breakWidth
+        = [&](std::size_t at) { return input[at] == '\r' && at + 1 < input.size() && input[at + 1] == '\n' ? 2 : 1; };
     std::vector<SplitRecord> records;
     std::uint64_t line = 1;
     std::size_t i = 0;
@@ -31,26 +40,39 @@ inline std::vector<SplitRecord> SplitRecords(std::string input, char delimiter, 
         SplitRecord r;
         r.line = line;
         bool quoted = false, fieldStart = true;
-        std::uint64_t breaks = 0;
+        std::uint64_t breaks = 0, breaksBeforeOpen = 0;
+        std::size_t openBreak = none; // from i: the open field's first line break
         std::size_t end = i;
         std::size_t terminator = 0;
+        bool restart = false;
         for (; end < input.size(); ++end) {
+            const std::size_t at = end - i;
+            if (delimiter != 0 && at == longest && quoted && openBreak != none) {
+                restart = true;
+                break;
+            }
             const char c = input[end];
-            const bool lineBreak = c == '\n' || c == '\r';
-            const std::size_t width = (c == '\r' && end + 1 < input.size() && input[end + 1] == '\n') ? 2 : 1;
+            const bool crlf = c == '\r' && end + 1 < input.size() && input[end + 1] == '\n';
             if (delimiter != 0 && quoted) {
-                if (c == '"' && end + 1 < input.size() && input[end + 1] == '"')
+                if (c == '"' && end + 1 < input.size() && input[end + 1] == '"') {
                     ++end;
-                else if (c == '"')
+                } else if (c == '"') {
                     quoted = false;
-                else if (lineBreak) {
+                } else if ((c == '\n' || c == '\r') && at >= longest) {
+                    r.unclosed = true;
+                    terminator = crlf ? 2 : 1;
+                    break;
+                } else if (c == '\n' || (c == '\r' && !crlf)) {
+                    if (openBreak == none) {
+                        openBreak = c == '\n' && input[end - 1] == '\r' ? at - 1 : at;
+                        breaksBeforeOpen = breaks;
+                    }
                     ++breaks;
-                    end += width - 1;
                 }
                 continue;
             }
-            if (lineBreak) {
-                terminator = width;
+            if (c == '\n' || c == '\r') {
+                terminator = crlf ? 2 : 1;
                 break;
             }
             if (delimiter != 0) {
@@ -58,10 +80,21 @@ inline std::vector<SplitRecord> SplitRecords(std::string input, char delimiter, 
                     fieldStart = true;
                 else if (c == '"' && fieldStart) {
                     quoted = true;
+                    openBreak = none;
                     fieldStart = false;
                 } else
                     fieldStart = false;
             }
+        }
+        if (end == input.size() && delimiter != 0 && quoted) {
+            r.unclosed = true;
+            restart = openBreak != none && end - i <= longest;
+        }
+        if (restart) {
+            r.unclosed = true;
+            end = i + openBreak;
+            terminator = static_cast<std::size_t>(breakWidth(end));
+            breaks = breaksBeforeOpen;
         }
         r.text = input.substr(i, end - i);
         if (r.text.size() > longest) {

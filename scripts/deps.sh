@@ -23,9 +23,10 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-
 # python3-stdnum: an independent copy of the IBAN registry's structures.
 # man-db and bash-completion: the manual page rendered, the completion's folder;
 # time: peak memory; clang-format: the format test; lintian: the package's
-# Debian checks.
+# Debian checks; libreoffice-calc-nogui: the CSV output opened as a
+# spreadsheet opens it.
 TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream python3-stdnum man-db
-               bash-completion time clang-format lintian)
+               bash-completion time clang-format lintian libreoffice-calc-nogui)
 # The second test build: clang with its sanitizer and libFuzzer runtimes.
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -82,6 +82,51 @@ run 2 iban --colonna IBAN "$work/named.csv"
 grep -q "l'intestazione non ha la colonna 'IBAN'; ha: Fornitore, Città, Codice IBAN" "$work/err" \
     || fail "an unknown column name: $(cat "$work/err")"
 
+# Excel's CSV on an Italian PC: Windows-1252, said once, and written as
+# UTF-8; its no-break space is a blank. --codifica forces either reading.
+printf 'Fornitore;IBAN\r\nSociet\340 Rossi;IT60\240X054\2402811\2401010\2400000\2400123\240456\r\nN\350ri;IT60X0542811101000000123457\r\n' \
+    >"$work/excel.csv"
+run 1 iban --colonna IBAN --mostra 1 "$work/excel.csv"
+[ "$(grep -c "^rarerada-check: '$work/excel.csv' non è UTF-8: letto come Windows-1252$" "$work/err")" = 1 ] \
+    || fail "Windows-1252 unsaid: $(cat "$work/err")"
+[ "$(cut -f1,3,4 "$work/out" | tr '\t\n' ':|')" = "2:corretto:Società Rossi|3:errato:Nèri|" ] \
+    || fail "Windows-1252 read: $(cat "$work/out")"
+iconv -f utf-8 -t utf-8 "$work/out" >/dev/null || fail "output that is not UTF-8"
+run 1 iban --colonna IBAN --mostra 1 --codifica utf-8 "$work/excel.csv"
+! grep -q "non è UTF-8" "$work/err" && grep -q $'^2\t.*\terrato\tSociet\xEF\xBF\xBD Rossi\t' "$work/out" \
+    || fail "--codifica utf-8: $(cat "$work/out" "$work/err")"
+printf 'Fornitore;IBAN\nSociet\303\240;IT60X0542811101000000123456\n' >"$work/utf8.csv"
+run 0 iban --colonna 2 --intestazione --mostra 1 --encoding windows-1252 "$work/utf8.csv"
+[ "$(cut -f4 "$work/out")" = $'Societ\xC3\x83\xC2\xA0' ] && ! grep -q "non è UTF-8" "$work/err" \
+    || fail "--codifica windows-1252: $(cat "$work/out" "$work/err")"
+
+# A quote that never closes takes its own line only: the lines after it are
+# judged, and the summary counts it.
+printf 'IBAN;Nome\nIT60X0542811101000000123456;"Rossi\nIT60X0542811101000000123456;Bianchi\n' >"$work/quote.csv"
+run 1 iban --colonna IBAN --mostra 2 "$work/quote.csv"
+[ "$(cut -f1,3,4,5 "$work/out" | tr '\t\n' ':|')" = \
+    "2:errato:Rossi:virgolette aperte alla riga 2 e mai chiuse|3:corretto:Bianchi:Italia, area SEPA|" ] \
+    || fail "an unclosed quote: $(cat "$work/out")"
+grep -q '; 1 riga con virgolette mai chiuse$' "$work/err" || fail "unclosed quotes uncounted: $(cat "$work/err")"
+
+# JSON Lines: every line one object that a JSON reader takes, with the
+# fields named in the header; CSV: a header row and a BOM.
+run 1 iban --intestazione --colonna 3 --mostra 1 --mostra 2 --formato json export.csv
+python3 - "$work/out" <<'PY' || fail "JSON output: $(head -n3 "$work/out")"
+import json, sys
+rows = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+assert rows and all(set(r) >= {"riga", "testo", "esito", "motivo", "posizione", "paese", "nota", "campi"} for r in rows)
+assert all((r["motivo"] is None) == (r["esito"] == "corretto") for r in rows)
+assert all(list(r["campi"]) == ["Fornitore", "Indirizzo"] for r in rows), rows[0]["campi"]
+assert any(r["paese"] == "IT" for r in rows) and all(r["posizione"] is None for r in rows)
+PY
+run 1 iban --intestazione --colonna 3 --mostra 1 --formato csv export.csv
+head -c 3 "$work/out" | od -An -tx1 | grep -q 'ef bb bf' && head -n1 "$work/out" | grep -q $'"riga";"testo";"esito";"Fornitore";"nota"\r$' \
+    || fail "CSV header: $(head -n1 "$work/out" | od -c | head -3)"
+echo IT60X0542811101000000123456 >"$work/one.txt"
+run 0 iban --formato csv --solo-errori "$work/one.txt"
+[ "$(wc -l <"$work/out")" = 1 ] || fail "CSV without rows: $(cat "$work/out")"
+
 # stampa: a list to print, and each wrong line's reason on standard error.
 run 1 stampa registry.txt
 grep -q '^rarerada-check: riga 3: CIN errato: per questo conto è E$' "$work/err" || fail "stampa's reasons: $(cat "$work/err")"
@@ -207,7 +252,7 @@ status=0
     printf 'IT60X054281110100000012345\303\240\n'
     printf 'IT60X0542811101000000123456'
 } >"$work/hostile.txt"
-run 1 iban --come-finestra "$work/hostile.txt"
+run 1 iban --come-finestra --codifica utf-8 "$work/hostile.txt"
 [ "$(wc -l <"$work/out")" = 7 ] || fail "$(wc -l <"$work/out") output lines for 7 lines to judge"
 verdicts=$(cut -f1,3 "$work/out" | tr '\t\n' ': ')
 [ "$verdicts" = "1:errato 2:corretto 3:errato 4:corretto 5:errato 7:errato 8:corretto " ] || fail "verdicts: $verdicts"

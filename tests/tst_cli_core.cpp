@@ -3,6 +3,7 @@
 #include "BkUtils.h"
 #include "Bytes.h"
 #include "Checker.h"
+#include "Encoding.h"
 #include "Fields.h"
 #include "Judge.h"
 #include "LineNumber.h"
@@ -32,12 +33,14 @@ struct Got {
     std::uint64_t line;
     std::string text;
     bool cut;
+    bool unclosed = false;
     bool operator==(const Got&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Got& g)
 {
-    return out << g.line << ":" << testing::PrintToString(g.text) << (g.cut ? " (cut)" : "");
+    return out << g.line << ":" << testing::PrintToString(g.text) << (g.cut ? " (cut)" : "")
+               << (g.unclosed ? " (unclosed)" : "");
 }
 
 // A temporary file holding bytes, removed when the object goes.
@@ -66,7 +69,7 @@ std::vector<Got> ReadAll(RecordReader& reader)
     std::vector<Got> got;
     RecordReader::Record r;
     while (reader.Next(r))
-        got.push_back({r.line, std::string(r.text), r.cut});
+        got.push_back({r.line, std::string(r.text), r.cut, r.unclosed});
     return got;
 }
 
@@ -144,8 +147,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reader, testing::Values(
                {{1, std::string(RecordReader::MaxRecord, 'x'), true}, {2, "ok", false}}},
     ReaderCase{"LongLastRecordCut", "a\n" + std::string(70000, 'y'), 0,
                {{1, "a", false}, {2, std::string(RecordReader::MaxRecord, 'y'), true}}},
+    // A quote that never closes takes its own line only; reading starts
+    // again on the next one.
+    ReaderCase{"UnclosedAtTheEnd", "a;\"b\nc\r\nd", ';', {{1, "a;\"b", false, true}, {2, "c", false}, {3, "d", false}}},
+    ReaderCase{"UnclosedCrLf", "\"b\r\nc", ';', {{1, "\"b", false, true}, {2, "c", false}}},
+    ReaderCase{"UnclosedOnTheLastLine", "a\n\"b", ';', {{1, "a", false}, {2, "\"b", false, true}}},
+    ReaderCase{"UnclosedAfterAClosedBreak", "\"x\ny\";\"z\nw", ';', {{1, "\"x\ny\";\"z", false, true}, {3, "w", false}}},
+    ReaderCase{"OpenAtTheLongest", "1;\"a\n" + std::string(70000, 'b') + "\nok", ';',
+               {{1, "1;\"a", false, true}, {2, std::string(RecordReader::MaxRecord, 'b'), true}, {3, "ok", false}}},
+    ReaderCase{"ClosedJustBeforeTheLongest", "\"a\n" + std::string(RecordReader::MaxRecord - 4, 'b') + "\"\nok", ';',
+               {{1, "\"a\n" + std::string(RecordReader::MaxRecord - 4, 'b') + "\"", false}, {3, "ok", false}}},
+    // Past the limit, a line break inside quotes ends the record.
     ReaderCase{"LongQuotedRecordCut", "\"" + std::string(3000000, 'q') + "\n\";1\nnext", ';',
-               {{1, "\"" + std::string(RecordReader::MaxRecord - 1, 'q'), true}, {3, "next", false}}},
+               {{1, "\"" + std::string(RecordReader::MaxRecord - 1, 'q'), true, true}, {2, "\";1", false, true},
+                {3, "next", false}}},
     ReaderCase{"RecordOfExactlyTheLongest", std::string(RecordReader::MaxRecord, 'r') + "\nok", 0,
                {{1, std::string(RecordReader::MaxRecord, 'r'), false}, {2, "ok", false}}},
     ReaderCase{"RecordOneLongerThanTheLongest", std::string(RecordReader::MaxRecord + 1, 'r') + "\nok", 0,
@@ -376,6 +391,88 @@ TEST(Escapes, KeepEveryOutputLineToItsFields)
     EXPECT_EQ(out, "a\\tb\\\\c\\x0ad\\x7f\\x01\xC3\xA0");
 }
 
+TEST(Escapes, CsvFieldsAreQuotedWithQuotesDoubled)
+{
+    std::string out;
+    AppendCsvField(out, "05428");
+    AppendCsvField(out, "a;\"b\"\nc");
+    EXPECT_EQ(out, "\"05428\"\"a;\"\"b\"\"\nc\"");
+}
+
+TEST(Escapes, JsonStringsStayValidWhateverTheBytes)
+{
+    std::string out;
+    AppendJsonString(out, std::string("\"\\\n\r\t\x01\x7f\xC3\xA0\xFFz", 11));
+    EXPECT_EQ(out, "\"\\\"\\\\\\n\\r\\t\\u0001\x7f\xC3\xA0\xEF\xBF\xBDz\"");
+}
+
+// Bytes as the decoding source gives them, however it is asked and however
+// its input arrives.
+struct DecodingCase {
+    const char* name;
+    std::string bytes;
+    Encoding encoding;
+    std::string expected;
+    bool switches; // Detect: the note is due
+};
+
+void PrintTo(const DecodingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Decoding : public testing::TestWithParam<DecodingCase> { };
+
+std::string Decoded(const DecodingCase& c, std::vector<std::size_t> chunks, std::size_t asked, int& switches)
+{
+    MemorySource raw(c.bytes, std::move(chunks));
+    DecodingSource source(raw, c.encoding, [&switches] { ++switches; });
+    std::string out, buffer(asked, '\0');
+    int error = 0;
+    while (const std::size_t n = source.Read(buffer.data(), asked, error))
+        out.append(buffer, 0, n);
+    EXPECT_EQ(error, 0);
+    return out;
+}
+
+TEST_P(Decoding, GivesUtf8WhereverAReadEnds)
+{
+    const DecodingCase& c = GetParam();
+    for (const std::size_t asked : {1, 2, 3, 64, 4096}) {
+        int switches = 0;
+        EXPECT_EQ(Decoded(c, {}, asked, switches), c.expected) << "asked " << asked;
+        EXPECT_EQ(switches, c.switches ? 1 : 0) << "asked " << asked;
+        for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+            switches = 0;
+            ASSERT_EQ(Decoded(c, {split, c.bytes.size()}, asked, switches), c.expected)
+                << "split at " << split << ", asked " << asked;
+            ASSERT_EQ(switches, c.switches ? 1 : 0);
+        }
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, Decoding, testing::Values(
+    DecodingCase{"AsciiUnchanged", "IT60 X054\r\n", Encoding::Detect, "IT60 X054\r\n", false},
+    DecodingCase{"Utf8Unchanged", "Societ\xC3\xA0 \xE2\x82\xAC \xF0\x9F\x98\x80", Encoding::Detect,
+                 "Societ\xC3\xA0 \xE2\x82\xAC \xF0\x9F\x98\x80", false},
+    DecodingCase{"AccentOfWindows1252", "Societ\xE0;1", Encoding::Detect, "Societ\xC3\xA0;1", true},
+    DecodingCase{"NoBreakSpaceOfWindows1252", "IT60\xA0X", Encoding::Detect, "IT60\xC2\xA0X", true},
+    DecodingCase{"Windows1252BeyondLatin1", "\x80\x92\x9F", Encoding::Detect,
+                 "\xE2\x82\xAC\xE2\x80\x99\xC5\xB8", true},
+    DecodingCase{"UnassignedAreC1Controls", "\x81\x8D\x8F\x90\x9D", Encoding::Windows1252,
+                 "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D", false},
+    DecodingCase{"Utf8BeforeTheFirstByteThatIsNot", "\xC3\xA8;\xE8;\xC3\xA8", Encoding::Detect,
+                 "\xC3\xA8;\xC3\xA8;\xC3\x83\xC2\xA8", true},
+    DecodingCase{"SequenceCutByTheEnd", "ab\xC3", Encoding::Detect, "ab\xC3\x83", true},
+    DecodingCase{"OverlongIsNotUtf8", "\xC0\xAF", Encoding::Detect, "\xC3\x80\xC2\xAF", true},
+    DecodingCase{"SurrogateRepaired", "\xED\xA0\x80", Encoding::Utf8, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},
+    DecodingCase{"BadBytesRepaired", "a\xFF" "b\xC3\xA0\xE2\x82", Encoding::Utf8,
+                 "a\xEF\xBF\xBD" "b\xC3\xA0\xEF\xBF\xBD\xEF\xBF\xBD", false},
+    DecodingCase{"ForcedWindows1252", "\xC3\xA0", Encoding::Windows1252, "\xC3\x83\xC2\xA0", false}
+), [](const testing::TestParamInfo<DecodingCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
 // The first line of a list, taken for a header or for a code.
 struct HeaderCase {
     const char* name;
@@ -511,6 +608,80 @@ TEST(Checker, RunsFromMemoryToMemory)
         "3\tIT64V1749734306ZEGBYIL1IXW4\terrato\tCIN errato: per questo conto è E\n");
 }
 
+// What one run writes in each format, from a Windows-1252 export with a
+// header, a quoted line break, a wrong IBAN and a quote that never closes.
+std::string Written(Format format, Totals& totals)
+{
+    Options options;
+    options.format = format;
+    options.column = 2;
+    options.header = true;
+    options.shown = {1, 3};
+    MemorySink sink;
+    Output out(sink);
+    Checker checker(options, out);
+    MemorySource source("Fornitore;IBAN;ABI\r\n"
+                        "Societ\xE0 \"Rossi\";IT60X0542811101000000123456;05428\r\n"
+                        "\"Bianchi\nsrl\";IT60 X054 2811 1010 0000 0123 457;03069\r\n"
+                        "\"Verdi;IT60X0542811101000000123456;1\r\n"
+                        "Neri;IT60X0542811101000000123456;2\r\n");
+    EXPECT_TRUE(checker.Run(source, "f.csv", ""));
+    checker.Finish();
+    EXPECT_TRUE(out.Flush());
+    totals = checker.Counted();
+    return sink.text;
+}
+
+TEST(Checker, WritesCsvForASpreadsheet)
+{
+    Totals t;
+    EXPECT_EQ(Written(Format::Csv, t),
+        "\xEF\xBB\xBF\"riga\";\"testo\";\"esito\";\"Fornitore\";\"ABI\";\"nota\"\r\n"
+        "2;\"IT60X0542811101000000123456\";\"corretto\";\"Societ\xC3\xA0 \"\"Rossi\"\"\";\"05428\";\"Italia, area "
+        "SEPA\"\r\n"
+        "3;\"IT60 X054 2811 1010 0000 0123 457\";\"errato\";\"Bianchi\nsrl\";\"03069\";\"cifre di controllo "
+        "errate\"\r\n"
+        "4;\"\"\"Verdi;IT60X0542811101000000123456;1\";\"errato\";\"Verdi;IT60X0542811101000000123456;1\";\"\";"
+        "\"virgolette aperte alla riga 5 e mai chiuse\"\r\n"
+        "5;\"IT60X0542811101000000123456\";\"corretto\";\"Neri\";\"2\";\"Italia, area SEPA\"\r\n");
+    EXPECT_EQ(t.unclosed, 1u);
+    EXPECT_EQ(t.wrong, 2u);
+}
+
+TEST(Checker, WritesAJsonObjectALine)
+{
+    Totals t;
+    EXPECT_EQ(Written(Format::Json, t),
+        "{\"riga\":2,\"testo\":\"IT60X0542811101000000123456\",\"esito\":\"corretto\",\"motivo\":null,"
+        "\"posizione\":null,\"paese\":\"IT\",\"nota\":\"Italia, area SEPA\",\"campi\":{\"Fornitore\":\"Societ\xC3\xA0 "
+        "\\\"Rossi\\\"\",\"ABI\":\"05428\"}}\n"
+        "{\"riga\":3,\"testo\":\"IT60 X054 2811 1010 0000 0123 457\",\"esito\":\"errato\",\"motivo\":\"cifre di "
+        "controllo errate\",\"posizione\":null,\"paese\":null,\"nota\":null,\"campi\":{\"Fornitore\":\"Bianchi\\nsrl\","
+        "\"ABI\":\"03069\"}}\n"
+        "{\"riga\":4,\"testo\":\"\\\"Verdi;IT60X0542811101000000123456;1\",\"esito\":\"errato\",\"motivo\":"
+        "\"virgolette aperte alla riga 5 e mai chiuse\",\"posizione\":null,\"paese\":null,\"nota\":null,\"campi\":{"
+        "\"Fornitore\":\"Verdi;IT60X0542811101000000123456;1\",\"ABI\":null}}\n"
+        "{\"riga\":5,\"testo\":\"IT60X0542811101000000123456\",\"esito\":\"corretto\",\"motivo\":null,"
+        "\"posizione\":null,\"paese\":\"IT\",\"nota\":\"Italia, area SEPA\",\"campi\":{\"Fornitore\":\"Neri\",\"ABI\":"
+        "\"2\"}}\n");
+}
+
+TEST(Checker, JsonGivesThePositionOfTheWrongCharacter)
+{
+    Options options;
+    options.format = Format::Json;
+    MemorySink sink;
+    {
+        Output out(sink);
+        Checker checker(options, out);
+        MemorySource source("IT60X05428111010000001234#6\n");
+        EXPECT_TRUE(checker.Run(source, "standard input", ""));
+    }
+    EXPECT_EQ(sink.text,
+        "{\"riga\":1,\"testo\":\"IT60X05428111010000001234#6\",\"esito\":\"errato\",\"motivo\":\"carattere non "
+        "ammesso '#' alla posizione 26\",\"posizione\":26,\"paese\":null,\"nota\":null}\n");
+}
+
 TEST(Messages, SingularAndPluralAgree)
 {
     EXPECT_EQ(Messages::Count(0, "riga", "righe"), "0 righe");
@@ -548,13 +719,18 @@ TEST(CommandLine, ReadsEveryOption)
 TEST(CommandLine, ItalianNamesAndEnglishAliasesAgree)
 {
     Options italian, english;
-    ASSERT_EQ(Parse({"iban", "--colonna", "3", "--mostra=1", "--intestazione", "--separatore", ",", "--solo-errori"},
+    ASSERT_EQ(Parse({"iban", "--colonna", "3", "--mostra=1", "--intestazione", "--separatore", ",", "--solo-errori",
+                        "--codifica", "windows-1252", "--formato=json"},
                   italian),
         -1);
-    ASSERT_EQ(
-        Parse({"iban", "--column=3", "--show", "1", "--header", "--delimiter", ",", "--only-errors"}, english), -1);
+    ASSERT_EQ(Parse({"iban", "--column=3", "--show", "1", "--header", "--delimiter", ",", "--only-errors",
+                        "--encoding=CP1252", "--format", "JSON"},
+                  english),
+        -1);
     for (const Options* o : {&italian, &english}) {
         EXPECT_EQ(o->column, 3);
+        EXPECT_EQ(o->encoding, Encoding::Windows1252);
+        EXPECT_EQ(o->format, Format::Json);
         EXPECT_EQ(o->shown, (std::vector<int> {1}));
         EXPECT_TRUE(o->header);
         EXPECT_EQ(o->delimiter, ',');
@@ -594,6 +770,9 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow)
              {"cin", "--come-finestra"},
              {"iban", "-x"},
              {"iban", "--only-errors=1"},
+             {"iban", "--codifica", "utf-16"},
+             {"iban", "--formato", "xlsx"},
+             {"stampa", "--formato", "csv"},
              {"conta"},
          }) {
         Options o;

@@ -1,0 +1,208 @@
+#include "Encoding.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Windows-1252 from 0x80 to 0x9F; the rest of its upper half is Latin-1.
+constexpr char16_t Upper1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+    0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr std::string_view Replacement = "\xEF\xBF\xBD";
+
+// Reads of the slow way: what a read of the fast way below this would be.
+constexpr std::size_t SlowRead = 4096;
+
+// How many ASCII bytes text starts with, sixteen at a time: most lists are
+// ASCII all through, and every byte passes here.
+std::size_t AsciiPrefix(const unsigned char* p, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        if (high != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    }
+#endif
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+} // namespace
+
+std::size_t ValidUtf8(std::string_view text, bool& incomplete)
+{
+    incomplete = false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    for (;;) {
+        i += AsciiPrefix(p + i, n - i);
+        if (i == n)
+            return n;
+        const unsigned char b = p[i];
+        std::size_t length;
+        // The range of the byte after the lead, which rules out overlong
+        // forms, surrogates and values past U+10FFFF.
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        } else {
+            return i;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if (i + k == n) {
+                incomplete = true;
+                return i;
+            }
+            const unsigned char c = p[i + k];
+            if (k == 1 ? (c < low || c > high) : (c & 0xC0) != 0x80)
+                return i;
+        }
+        i += length;
+    }
+}
+
+void AppendWindows1252(std::string& out, unsigned char byte)
+{
+    if (byte < 0x80) {
+        out += static_cast<char>(byte);
+        return;
+    }
+    const char16_t code = byte < 0xA0 ? Upper1252[byte - 0x80] : byte;
+    if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+DecodingSource::DecodingSource(Source& source, Encoding encoding, std::function<void()> switched)
+    : m_source(source)
+    , m_encoding(encoding)
+    , m_switched(std::move(switched))
+{
+}
+
+void DecodingSource::Switch()
+{
+    m_encoding = Encoding::Windows1252;
+    if (m_switched)
+        m_switched();
+}
+
+std::size_t DecodingSource::DecodeHeld(char* to, std::size_t size)
+{
+    // Decoded into m_ready first: a character may not fit in what is asked.
+    while (m_heldAt < m_held.size()) {
+        const std::string_view rest = std::string_view(m_held).substr(m_heldAt);
+        if (m_encoding == Encoding::Windows1252) {
+            for (const char c : rest)
+                AppendWindows1252(m_ready, static_cast<unsigned char>(c));
+            m_heldAt = m_held.size();
+            break;
+        }
+        bool incomplete = false;
+        const std::size_t valid = ValidUtf8(rest, incomplete);
+        m_ready.append(rest.substr(0, valid));
+        m_heldAt += valid;
+        if (valid == rest.size())
+            break;
+        if (incomplete && !m_eof) {
+            m_carry.assign(rest.substr(valid));
+            m_heldAt = m_held.size();
+            break;
+        }
+        if (m_encoding == Encoding::Detect) {
+            Switch();
+        } else {
+            m_ready += Replacement;
+            ++m_heldAt;
+        }
+    }
+    m_held.clear();
+    m_heldAt = 0;
+    const std::size_t n = std::min(size, m_ready.size() - m_readyAt);
+    std::memcpy(to, m_ready.data() + m_readyAt, n);
+    m_readyAt += n;
+    if (m_readyAt == m_ready.size()) {
+        m_ready.clear();
+        m_readyAt = 0;
+    }
+    return n;
+}
+
+std::size_t DecodingSource::Read(char* to, std::size_t size, int& error)
+{
+    for (;;) {
+        if (m_readyAt < m_ready.size() || m_heldAt < m_held.size()) {
+            if (const std::size_t n = DecodeHeld(to, size); n > 0)
+                return n;
+            continue;
+        }
+        if (m_eof)
+            return 0;
+        // The fast way: UTF-8 read straight into to and only looked at.
+        if (m_encoding != Encoding::Windows1252 && size >= 64) {
+            const std::size_t k = m_carry.size();
+            std::memcpy(to, m_carry.data(), k);
+            m_carry.clear();
+            const std::size_t n = m_source.Read(to + k, size - k, error);
+            if (n == 0) {
+                m_eof = true;
+                m_held.assign(to, k); // a sequence the end cut: not UTF-8
+                continue;
+            }
+            bool incomplete = false;
+            const std::size_t valid = ValidUtf8(std::string_view(to, k + n), incomplete);
+            if (incomplete)
+                m_carry.assign(to + valid, k + n - valid);
+            else if (valid < k + n)
+                m_held.assign(to + valid, k + n - valid);
+            if (valid > 0)
+                return valid;
+            continue;
+        }
+        // The slow way: raw bytes held, then decoded.
+        const std::size_t want = std::max(size, SlowRead);
+        m_held.resize(m_carry.size() + want);
+        std::memcpy(m_held.data(), m_carry.data(), m_carry.size());
+        const std::size_t n = m_source.Read(m_held.data() + m_carry.size(), want, error);
+        m_held.resize(m_carry.size() + n);
+        m_carry.clear();
+        m_heldAt = 0;
+        if (n == 0)
+            m_eof = true;
+    }
+}
