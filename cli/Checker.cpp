@@ -8,6 +8,7 @@
 #include "Messages.h"
 #include "RecordReader.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -568,12 +569,14 @@ void Checker::Finish()
 
 void Checker::EmitStructured(std::string_view shown, std::string_view line)
 {
+    using namespace std::string_view_literals;
     char digits[LineNumber::Room];
     const std::string_view number = m_number.Text(digits);
     const bool correct = m_verdict.correct;
-    const std::string_view verdict = correct ? "corretto" : "errato";
+    const std::string_view verdict = correct ? "corretto"sv : "errato"sv;
     const std::string_view note = m_verdict.Note();
     const bool cin = m_options.mode == Mode::Cin;
+    std::string_view value;
     m_line.clear();
     if (m_options.format == Format::Csv) {
         if (!m_wroteHeader)
@@ -589,7 +592,6 @@ void Checker::EmitStructured(std::string_view shown, std::string_view line)
         AppendCsvField(m_line, verdict);
         for (const int n : m_options.shown) {
             m_line += ';';
-            std::string_view value;
             AppendCsvField(m_line, Field(line, n, m_fieldScratch, value) ? value : std::string_view());
         }
         m_line += ';';
@@ -600,51 +602,53 @@ void Checker::EmitStructured(std::string_view shown, std::string_view line)
         }
         m_line += '\r'; // RFC 4180's line end, with the one EndLine writes
     } else {
-        const auto key = [this](std::string_view name) {
-            m_line += m_line.size() > 1 ? ",\"" : "\"";
-            m_line += name;
-            m_line += "\":";
-        };
-        const auto text = [this, &key](std::string_view name, std::string_view value, bool present = true) {
-            key(name);
+        // key: the name with its quotes, the comma before it and the colon.
+        const auto text = [this](std::string_view key, std::string_view text, bool present) {
+            m_line.append(key);
             if (present)
-                AppendJsonString(m_line, value);
+                AppendJsonString(m_line, text);
             else
-                m_line += "null";
+                m_line += "null"sv;
         };
-        m_line += '{';
-        if (!m_input.empty())
-            text("file", m_input);
-        key("riga");
-        m_line.append(number);
-        text("testo", shown);
-        text("esito", verdict);
-        text("motivo", note, !correct);
-        key("posizione");
-        m_line += m_verdict.position > 0 ? std::to_string(m_verdict.position) : "null";
-        text("paese", m_verdict.country, !m_verdict.country.empty());
-        text("nota", note, correct && !note.empty());
-        if (!m_options.shown.empty()) {
-            key("campi");
+        if (!m_input.empty()) {
+            text("{\"file\":"sv, m_input, true);
+            m_line += ","sv;
+        } else {
             m_line += '{';
+        }
+        m_line += "\"riga\":"sv;
+        m_line.append(number);
+        text(",\"testo\":"sv, shown, true);
+        text(",\"esito\":"sv, verdict, true);
+        text(",\"motivo\":"sv, note, !correct);
+        m_line += ",\"posizione\":"sv;
+        if (m_verdict.position > 0) {
+            char position[24];
+            m_line.append(position,
+                static_cast<std::size_t>(
+                    std::to_chars(position, position + sizeof position, m_verdict.position).ptr - position));
+        } else {
+            m_line += "null"sv;
+        }
+        text(",\"paese\":"sv, m_verdict.country, !m_verdict.country.empty());
+        text(",\"nota\":"sv, note, correct && !note.empty());
+        if (!m_options.shown.empty()) {
+            m_line += ",\"campi\":{"sv;
             for (std::size_t i = 0; i < m_options.shown.size(); ++i) {
                 if (i > 0)
                     m_line += ',';
                 const bool named = i < m_shownNames.size() && !m_shownNames[i].empty();
                 AppendJsonString(m_line, named ? m_shownNames[i] : std::to_string(m_options.shown[i]));
                 m_line += ':';
-                std::string_view value;
-                if (Field(line, m_options.shown[i], m_fieldScratch, value))
-                    AppendJsonString(m_line, value);
-                else
-                    m_line += "null";
+                const bool present = Field(line, m_options.shown[i], m_fieldScratch, value);
+                text({}, value, present);
             }
             m_line += '}';
         }
         if (cin)
-            text("cin", m_verdict.cin, correct);
+            text(",\"cin\":"sv, m_verdict.cin, correct);
         if (m_options.compose)
-            text("iban", m_verdict.iban, correct);
+            text(",\"iban\":"sv, m_verdict.iban, correct);
         m_line += '}';
     }
     m_out.Put(m_line);

@@ -44,6 +44,28 @@ std::size_t AsciiPrefix(const unsigned char* p, std::size_t n)
     return i;
 }
 
+// Windows-1252 bytes decoded to to, which has room for three bytes each;
+// gives the bytes written.
+std::size_t DecodeWindows1252(const unsigned char* from, std::size_t n, char* to)
+{
+    char* const start = to;
+    std::string one;
+    for (std::size_t i = 0; i < n;) {
+        // ASCII runs copied whole: the bytes to decode are few.
+        const std::size_t run = AsciiPrefix(from + i, n - i);
+        std::memcpy(to, from + i, run);
+        to += run;
+        i += run;
+        if (i < n) {
+            one.clear();
+            AppendWindows1252(one, from[i++]);
+            std::memcpy(to, one.data(), one.size());
+            to += one.size();
+        }
+    }
+    return static_cast<std::size_t>(to - start);
+}
+
 } // namespace
 
 std::size_t ValidUtf8(std::string_view text, bool& incomplete)
@@ -128,8 +150,11 @@ std::size_t DecodingSource::DecodeHeld(char* to, std::size_t size)
     while (m_heldAt < m_held.size()) {
         const std::string_view rest = std::string_view(m_held).substr(m_heldAt);
         if (m_encoding == Encoding::Windows1252) {
-            for (const char c : rest)
-                AppendWindows1252(m_ready, static_cast<unsigned char>(c));
+            const std::size_t at = m_ready.size();
+            m_ready.resize(at + 3 * rest.size());
+            m_ready.resize(at
+                + DecodeWindows1252(
+                    reinterpret_cast<const unsigned char*>(rest.data()), rest.size(), m_ready.data() + at));
             m_heldAt = m_held.size();
             break;
         }
@@ -193,6 +218,18 @@ std::size_t DecodingSource::Read(char* to, std::size_t size, int& error)
             if (valid > 0)
                 return valid;
             continue;
+        }
+        // Windows-1252 decoded straight into to, read where it leaves room
+        // for three bytes each.
+        if (m_encoding == Encoding::Windows1252 && size >= 64 && m_carry.empty()) {
+            if (m_raw.size() < size / 3)
+                m_raw.resize(size / 3);
+            const std::size_t n = m_source.Read(m_raw.data(), size / 3, error);
+            if (n == 0) {
+                m_eof = true;
+                continue;
+            }
+            return DecodeWindows1252(reinterpret_cast<const unsigned char*>(m_raw.data()), n, to);
         }
         // The slow way: raw bytes held, then decoded.
         const std::size_t want = std::max(size, SlowRead);

@@ -43,6 +43,7 @@ private:
     std::string m_ready; // decoded bytes still to give
     std::size_t m_readyAt = 0;
     std::string m_carry; // the start of a UTF-8 sequence the last read cut
+    std::string m_raw; // Windows-1252 as read, before it is decoded
     bool m_eof = false;
 };
 

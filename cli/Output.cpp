@@ -35,46 +35,66 @@ void AppendEscaped(std::string& out, std::string_view text)
 void AppendCsvField(std::string& out, std::string_view text)
 {
     out += '"';
-    for (const char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
+    // Runs without a quote copied whole: quotes are rare.
+    for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+        out.append(text.substr(0, quote + 1));
+        out += '"';
+        text.remove_prefix(quote + 1);
     }
+    out.append(text);
     out += '"';
 }
 
 void AppendJsonString(std::string& out, std::string_view text)
 {
     out += '"';
-    while (!text.empty()) {
-        bool incomplete = false;
-        const std::size_t valid = ValidUtf8(text, incomplete);
-        for (const char ch : text.substr(0, valid)) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += ch;
-            } else if (c == '\n') {
-                out += "\\n";
-            } else if (c == '\r') {
-                out += "\\r";
-            } else if (c == '\t') {
-                out += "\\t";
-            } else if (c < 0x20) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t run = 0; // the start of the bytes that go out as they are
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            // A whole, valid sequence goes out as it is; else U+FFFD.
+            bool incomplete = false;
+            if (ValidUtf8(text.substr(i, 4), incomplete) > 0) {
+                i += c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+                continue;
+            }
+        }
+        out.append(text.substr(run, i - run));
+        run = ++i;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c >= 0x80) {
+                out += "\xEF\xBF\xBD"; // U+FFFD
+            } else {
                 static const char hex[] = "0123456789abcdef";
                 out += "\\u00";
                 out += hex[c >> 4];
                 out += hex[c & 15];
-            } else {
-                out += ch;
             }
         }
-        text.remove_prefix(valid);
-        if (!text.empty()) {
-            out += "\xEF\xBF\xBD"; // U+FFFD
-            text.remove_prefix(1);
-        }
     }
+    out.append(text.substr(run));
     out += '"';
 }
 
