@@ -32,18 +32,6 @@ constexpr bool IsBlank(char c, std::size_t kinds = BlankBytes.size())
     return false;
 }
 
-// IsBlank of every byte, for the byte loop: bit 0 for the first Whitespace
-// kinds, bit 1 for all of them; one load a character, not five compares.
-constexpr std::array<std::uint8_t, 256> BlankKinds = [] {
-    std::array<std::uint8_t, 256> t {};
-    for (int b = 0; b < 256; ++b) {
-        const char c = static_cast<char>(b);
-        t[static_cast<std::size_t>(b)]
-            = static_cast<std::uint8_t>((IsBlank(c, Whitespace) ? 1 : 0) | (IsBlank(c) ? 2 : 0));
-    }
-    return t;
-}();
-
 constexpr bool IsQuote(char c)
 {
     return c == '"' || c == '\'' || static_cast<unsigned char>(c) == 0xAB || static_cast<unsigned char>(c) == 0xBB;
@@ -478,6 +466,23 @@ std::string ElectronicFormat(std::string_view text)
     while (!e.empty() && IsQuote(e.back()))
         e.pop_back();
     return e;
+}
+
+std::size_t ElectronicFormat(std::string_view text, char* to, std::size_t capacity) noexcept
+{
+    char buffer[Room];
+    const char* e = buffer;
+    std::size_t n = Electronic(text, buffer, Room);
+    std::size_t kept = n < Room ? n : Room;
+    if (MayBeWrapped(e, n, kept))
+        Unwrap(text, buffer, e, n, kept);
+    std::memcpy(to, e, kept < capacity ? kept : capacity);
+    return n;
+}
+
+CharClass IbanPositionClass(const IbanCountry& country, std::size_t position) noexcept
+{
+    return ClassOf(MasksOf(country).at[position - 1]);
 }
 
 std::string PrintFormat(std::string_view iban)

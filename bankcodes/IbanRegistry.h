@@ -87,6 +87,15 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept;
 // upper-cased, every other byte unchanged). Idempotent.
 std::string ElectronicFormat(std::string_view text);
 
+// The same electronic format without allocating: its first capacity bytes
+// into to; gives its length, which may be more than capacity.
+std::size_t ElectronicFormat(std::string_view text, char* to, std::size_t capacity) noexcept;
+
+// The class that position (from 1, up to country.length) of an IBAN of
+// country allows: capitals for the country code, digits for the check
+// digits, the BBAN's structure after them.
+CharClass IbanPositionClass(const IbanCountry& country, std::size_t position) noexcept;
+
 // The electronic format of iban in groups of four characters, one space
 // between groups ("IT60 X054 2811 1010 0000 0123 456"). Whether iban is
 // correct is not checked.

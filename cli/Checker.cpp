@@ -439,6 +439,9 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
         m_judge.Iban(text, m_verdict);
     } else if (mode == Mode::Iban || mode == Mode::Print) {
         m_judge.RegistryIban(text, m_verdict);
+        m_suggested = false;
+        if (m_options.suggest && !m_verdict.correct)
+            Suggest(text);
         if (mode == Mode::Print && m_verdict.correct) {
             // A correct IBAN is digits and capitals only: nothing to escape.
             m_shownText = BkUtils::PrintFormat(text);
@@ -455,8 +458,21 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
     Emit(field, kinds.plain, line, number);
 }
 
+void Checker::Suggest(std::string_view text)
+{
+    m_suggestions = BkUtils::SuggestIbans(text);
+    m_suggested = true;
+    if (m_options.format == Format::Json)
+        return;
+    std::string note(m_verdict.Note());
+    note += SuggestionWords(m_suggestions);
+    m_verdict.fixedNote = {};
+    m_verdict.note = std::move(note);
+}
+
 void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_t number, const std::string& reason)
 {
+    m_suggested = false;
     m_verdict = Verdict();
     m_verdict.note = reason;
     Emit(shown, Bytes::Scan(shown).plain, line, number);
@@ -644,6 +660,24 @@ void Checker::EmitStructured(std::string_view shown, std::string_view line)
                 text({}, value, present);
             }
             m_line += '}';
+        }
+        if (m_options.suggest) {
+            const BkUtils::IbanSuggestions* s = m_suggested ? &m_suggestions : nullptr;
+            m_line += ",\"possibili\":"sv;
+            m_line += std::to_string(s ? s->total : 0);
+            m_line += ",\"suggerimenti\":["sv;
+            if (s && s->total <= TooManySuggestions) {
+                for (std::size_t i = 0; i < std::min(s->kept, ShownSuggestions); ++i) {
+                    const BkUtils::IbanCandidate& c = s->best[i];
+                    text(i > 0 ? ",{\"testo\":"sv : "{\"testo\":"sv, c.Text(), true);
+                    text(",\"modifica\":"sv, EditWords(c), true);
+                    m_line += ",\"posizione\":"sv;
+                    m_line += std::to_string(c.position);
+                    m_line += c.checkDigitsOnly ? ",\"solo_cifre_di_controllo\":true}"sv
+                                                : ",\"solo_cifre_di_controllo\":false}"sv;
+                }
+            }
+            m_line += ']';
         }
         if (cin)
             text(",\"cin\":"sv, m_verdict.cin, correct);

@@ -87,6 +87,9 @@ private:
     [[gnu::noinline]] void EmitPrinted(std::string_view shown);
     // The line with escapes, --mostra fields, a CIN or an IBAN beside the note.
     [[gnu::noinline]] void EmitFields(std::string_view shown, bool plain, std::string_view line);
+    // --suggerisci: the candidates for a wrong IBAN, in its note (and apart
+    // for JSON).
+    [[gnu::noinline]] void Suggest(std::string_view text);
     // The line as CSV or JSON.
     [[gnu::noinline]] void EmitStructured(std::string_view shown, std::string_view line);
     void WriteCsvHeader();
@@ -109,6 +112,8 @@ private:
     // The --mostra fields' names: the first header's, or their numbers.
     std::vector<std::string> m_shownNames;
     std::string m_line;
+    BkUtils::IbanSuggestions m_suggestions;
+    bool m_suggested = false; // m_suggestions are the line's
     // The CSV delimiter of the input being read: given, or chosen from it;
     // the column judged: given, or found by its name in the header.
     char m_delimiter = ';';

@@ -454,3 +454,59 @@ void Judge::Cin(std::string_view abi, std::string_view cab, const std::string& t
     if (verdict.correct && compose)
         verdict.iban = BkUtils::ItalianIban(abiCode, cabCode, account);
 }
+
+std::string EditWords(const BkUtils::IbanCandidate& c)
+{
+    using BkUtils::IbanEdit;
+    std::string words;
+    if (c.edit == IbanEdit::Swap) {
+        words = "scambio ";
+        AddNumber(words, c.position);
+        words += '-';
+        AddNumber(words, c.position + 1u);
+    } else {
+        words = "posizione ";
+        AddNumber(words, c.position);
+        words += ": ";
+        if (c.edit == IbanEdit::Insert) {
+            words += "manca ";
+            AddShown(words, c.now);
+        } else if (c.edit == IbanEdit::Remove) {
+            AddShown(words, c.was);
+            words += " in più";
+        } else {
+            AddShown(words, c.now);
+            words += " invece di ";
+            AddShown(words, c.was);
+        }
+    }
+    if (c.checkDigitsOnly)
+        words += "; cambia solo le cifre di controllo: ricontrolla il conto";
+    return words;
+}
+
+std::string SuggestionWords(const BkUtils::IbanSuggestions& s)
+{
+    if (s.total == 0)
+        return "; nessun IBAN corretto a un solo errore di distanza";
+    if (s.total > TooManySuggestions)
+        return "; troppi IBAN possibili: ricontrolla tutto il codice";
+    std::string words = "; forse intendevi";
+    if (s.total > 1) {
+        words += ", tra ";
+        AddNumber(words, s.total);
+        words += " possibili";
+        if (s.total > ShownSuggestions)
+            words += ", i più probabili";
+    }
+    words += ": ";
+    for (std::size_t i = 0; i < std::min(s.kept, ShownSuggestions); ++i) {
+        if (i > 0)
+            words += ", ";
+        words += s.best[i].Text();
+        words += " (";
+        words += EditWords(s.best[i]);
+        words += ')';
+    }
+    return words;
+}

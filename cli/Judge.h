@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IbanRegistry.h"
+#include "IbanSuggest.h"
 
 #include <string>
 #include <string_view>
@@ -40,6 +41,20 @@ struct Verdict {
 // ascii: what Bytes::Scan said of bytes, when it has been asked already.
 void AsTyped(std::string_view bytes, std::string& text);
 void AsTyped(std::string_view bytes, std::string& text, bool ascii);
+
+// A candidate's edit in Italian: "scambio 12-13", "posizione 9: 0 invece
+// di O", "posizione 9: manca 0", "posizione 9: 0 in più"; a change of the
+// check digits alone says to read the account again.
+std::string EditWords(const BkUtils::IbanCandidate& candidate);
+
+// What --suggerisci adds to a wrong IBAN's reason, from "; ": at most the
+// five most likely candidates with their edits and how many there are, or
+// that there are too many (over 20) or none.
+std::string SuggestionWords(const BkUtils::IbanSuggestions& suggestions);
+
+// The most shown, and the most beyond which none are.
+inline constexpr std::size_t ShownSuggestions = 5;
+inline constexpr std::size_t TooManySuggestions = 20;
 
 class Judge {
 public:

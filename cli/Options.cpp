@@ -55,6 +55,12 @@ Opzioni:
                        esempio il nome del fornitore); si può ripetere
   --intestazione       salta la prima riga di ogni file (conta come riga 1)
   --solo-errori        scrive solo le righe errate
+  --suggerisci         (iban) a un IBAN errato aggiunge gli IBAN corretti a un
+                       solo errore di distanza (un carattere cambiato, due
+                       vicini scambiati, uno in più o in meno), i più
+                       probabili prima, al massimo 5; quelli che cambiano
+                       solo le cifre di controllo sono segnalati: dicono di
+                       ricontrollare il conto, non lo correggono
   --codifica NOME      utf-8 o windows-1252 (anche cp1252 o latin-1): come
                        leggere i file; senza, un file che non è UTF-8 si legge
                        come Windows-1252 (il CSV di Excel su un PC italiano) e
@@ -66,7 +72,7 @@ Opzioni:
 Le opzioni hanno anche un nome inglese: --column per --colonna, --delimiter
 per --separatore, --only-errors per --solo-errori, --show per --mostra,
 --header per --intestazione, --encoding per --codifica, --format per
---formato.
+--formato, --suggest per --suggerisci.
 
 ABI e CAB possono avere da 1 a 5 cifre e il conto da 1 a 12 cifre o lettere:
 gli zeri iniziali tolti da un foglio di calcolo vengono rimessi. Spazi e
@@ -103,7 +109,9 @@ impostazioni italiane; con "Campo tra virgolette come testo" LibreOffice tiene
 gli zeri iniziali. Con --formato json ogni riga è un oggetto JSON (JSON Lines)
 con riga, testo, esito, motivo, posizione, paese (il codice ISO), nota e, con
 --mostra, campi (per nome della colonna con --intestazione, se no per numero);
-per cin anche cin e, con --iban, iban; con più file anche file.
+per cin anche cin e, con --iban, iban; con più file anche file; con
+--suggerisci anche possibili (quanti IBAN) e suggerimenti, una lista di
+oggetti con testo, modifica, posizione e solo_cifre_di_controllo.
 
 Stato di uscita: 0 se ogni riga è corretta, 1 se almeno una è errata, 2 per un
 errore d'uso o di lettura o scrittura.
@@ -137,9 +145,10 @@ int WriteAndExit(const std::string& text)
 // its Italian one.
 std::string ItalianName(const std::string& option)
 {
-    static const std::pair<const char*, const char*> aliases[] = {{"--column", "--colonna"},
-        {"--delimiter", "--separatore"}, {"--only-errors", "--solo-errori"}, {"--show", "--mostra"},
-        {"--header", "--intestazione"}, {"--encoding", "--codifica"}, {"--format", "--formato"}};
+    static const std::pair<const char*, const char*> aliases[]
+        = {{"--column", "--colonna"}, {"--delimiter", "--separatore"}, {"--only-errors", "--solo-errori"},
+            {"--show", "--mostra"}, {"--header", "--intestazione"}, {"--encoding", "--codifica"},
+            {"--format", "--formato"}, {"--suggest", "--suggerisci"}};
     for (const auto& [english, italian] : aliases)
         if (option == english)
             return italian;
@@ -284,6 +293,10 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             if (options.mode != Mode::Iban)
                 return UsageError("--come-finestra vale solo per il comando iban");
             options.asWindow = true;
+        } else if (word == "--suggerisci" && !inlineValue) {
+            if (options.mode != Mode::Iban)
+                return UsageError("--suggerisci vale solo per il comando iban");
+            options.suggest = true;
         } else if (word == "--iban" && !inlineValue) {
             if (options.mode != Mode::Cin)
                 return UsageError("--iban vale solo per il comando cin");
@@ -322,5 +335,7 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             return UsageError("opzione sconosciuta '" + std::string(argv[i]) + "'");
         }
     }
+    if (options.suggest && options.asWindow)
+        return UsageError("--suggerisci usa il registro IBAN, non le regole di --come-finestra");
     return -1;
 }

@@ -21,6 +21,7 @@ struct Options {
     bool onlyErrors = false;
     bool compose = false; // cin --iban
     bool asWindow = false; // iban --come-finestra
+    bool suggest = false; // iban --suggerisci
     bool header = false; // --intestazione: the first line of each input is skipped
     std::vector<int> shown; // --mostra: fields copied into the output, in order
     Encoding encoding = Encoding::Detect; // --codifica

@@ -28,7 +28,7 @@ _rarerada_check()
     if [[ $cur == -* ]]; then
         local options="--colonna --separatore --mostra --intestazione --solo-errori --codifica --formato -h --help --version"
         case ${COMP_WORDS[1]} in
-        iban) options+=" --come-finestra" ;;
+        iban) options+=" --come-finestra --suggerisci" ;;
         cin) options+=" --iban" ;;
         esac
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

@@ -127,6 +127,21 @@ echo IT60X0542811101000000123456 >"$work/one.txt"
 run 0 iban --formato csv --solo-errori "$work/one.txt"
 [ "$(wc -l <"$work/out")" = 1 ] || fail "CSV without rows: $(cat "$work/out")"
 
+# --suggerisci: the likely intended IBAN after the reason; the line stays
+# wrong, and so does the status.
+printf 'IT60X0542811101000000124356\nIT60X0542811101000000123456\n' >"$work/typo.txt"
+run 1 iban --suggerisci "$work/typo.txt"
+[ "$(head -n1 "$work/out")" = $'1\tIT60X0542811101000000124356\terrato\tcifre di controllo errate; forse intendevi: IT60X0542811101000000123456 (scambio 24-25)' ] \
+    || fail "--suggerisci: $(cat "$work/out")"
+run 1 iban --suggest --formato json "$work/typo.txt"
+python3 -c '
+import json, sys
+wrong, right = (json.loads(line) for line in open(sys.argv[1], encoding="utf-8"))
+assert wrong["possibili"] == 1 and wrong["suggerimenti"] == [{"testo": "IT60X0542811101000000123456",
+    "modifica": "scambio 24-25", "posizione": 24, "solo_cifre_di_controllo": False}], wrong
+assert right["possibili"] == 0 and right["suggerimenti"] == [], right
+' "$work/out" || fail "--suggerisci in JSON: $(cat "$work/out")"
+
 # stampa: a list to print, and each wrong line's reason on standard error.
 run 1 stampa registry.txt
 grep -q '^rarerada-check: riga 3: CIN errato: per questo conto è E$' "$work/err" || fail "stampa's reasons: $(cat "$work/err")"

@@ -682,6 +682,33 @@ TEST(Checker, JsonGivesThePositionOfTheWrongCharacter)
         "ammesso '#' alla posizione 26\",\"posizione\":26,\"paese\":null,\"nota\":null}\n");
 }
 
+// What --suggerisci adds to a reason, for each kind of edit and count.
+TEST(Suggestions, SayTheEditInItalian)
+{
+    const auto words = [](const char* text) { return SuggestionWords(BkUtils::SuggestIbans(text)); };
+    EXPECT_EQ(words("IT60X0542811101000000124356"), "; forse intendevi: IT60X0542811101000000123456 (scambio 24-25)");
+    EXPECT_EQ(words("IT60X054281110100000O123456"),
+        "; forse intendevi: IT60X0542811101000000123456 (posizione 21: 0 invece di O)");
+    EXPECT_EQ(
+        words("IT60X054281110100000123456"), "; forse intendevi: IT60X0542811101000000123456 (posizione 16: manca 0)");
+    EXPECT_EQ(words("DE893704004405320130000"), "; forse intendevi: DE89370400440532013000 (posizione 20: 0 in più)");
+    EXPECT_EQ(words("DE88370400440532013000"),
+        "; forse intendevi, tra 4 possibili: DE88370800440532013000 (posizione 8: 8 invece di 4), "
+        "DE88370400440532033000 (posizione 18: 3 invece di 1), DE88370400440532013600 (posizione 20: 6 invece di "
+        "0), DE89370400440532013000 (posizione 4: 9 invece di 8; cambia solo le cifre di controllo: ricontrolla il "
+        "conto)");
+    EXPECT_EQ(words("IT60X0542811101000999123457"), "; nessun IBAN corretto a un solo errore di distanza");
+
+    // Past five, the five most likely; past twenty, none.
+    BkUtils::IbanSuggestions many = BkUtils::SuggestIbans("DE88370400440532013000");
+    many.total = 7;
+    EXPECT_EQ(
+        SuggestionWords(many).rfind("; forse intendevi, tra 7 possibili, i più probabili: DE88370800440532013000", 0),
+        0u);
+    many.total = 21;
+    EXPECT_EQ(SuggestionWords(many), "; troppi IBAN possibili: ricontrolla tutto il codice");
+}
+
 TEST(Messages, SingularAndPluralAgree)
 {
     EXPECT_EQ(Messages::Count(0, "riga", "righe"), "0 righe");
@@ -720,17 +747,18 @@ TEST(CommandLine, ItalianNamesAndEnglishAliasesAgree)
 {
     Options italian, english;
     ASSERT_EQ(Parse({"iban", "--colonna", "3", "--mostra=1", "--intestazione", "--separatore", ",", "--solo-errori",
-                        "--codifica", "windows-1252", "--formato=json"},
+                        "--codifica", "windows-1252", "--formato=json", "--suggerisci"},
                   italian),
         -1);
     ASSERT_EQ(Parse({"iban", "--column=3", "--show", "1", "--header", "--delimiter", ",", "--only-errors",
-                        "--encoding=CP1252", "--format", "JSON"},
+                        "--encoding=CP1252", "--format", "JSON", "--suggest"},
                   english),
         -1);
     for (const Options* o : {&italian, &english}) {
         EXPECT_EQ(o->column, 3);
         EXPECT_EQ(o->encoding, Encoding::Windows1252);
         EXPECT_EQ(o->format, Format::Json);
+        EXPECT_TRUE(o->suggest);
         EXPECT_EQ(o->shown, (std::vector<int> {1}));
         EXPECT_TRUE(o->header);
         EXPECT_EQ(o->delimiter, ',');
@@ -772,6 +800,8 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow)
              {"iban", "--only-errors=1"},
              {"iban", "--codifica", "utf-16"},
              {"iban", "--formato", "xlsx"},
+             {"bban", "--suggerisci"},
+             {"iban", "--suggerisci", "--come-finestra"},
              {"stampa", "--formato", "csv"},
              {"conta"},
          }) {

@@ -1,0 +1,62 @@
+// The suggestions for any bytes: none for an IBAN the registry accepts;
+// otherwise every candidate accepted, one edit from the cleaned text, each
+// text once, ranked; the ranking one way only.
+#include "IbanRegistry.h"
+#include "IbanSuggest.h"
+#include "Require.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// Whether a and b are one replacement, swap of neighbours, insertion or
+// removal apart.
+bool OneEditApart(const std::string& a, const std::string& b)
+{
+    if (a.size() == b.size()) {
+        std::size_t first = 0;
+        while (first < a.size() && a[first] == b[first])
+            ++first;
+        std::size_t last = a.size();
+        while (last > first && a[last - 1] == b[last - 1])
+            --last;
+        if (last - first == 1)
+            return true;
+        return last - first == 2 && a[first] == b[first + 1] && a[first + 1] == b[first];
+    }
+    const std::string& longer = a.size() > b.size() ? a : b;
+    const std::string& shorter = a.size() > b.size() ? b : a;
+    if (longer.size() != shorter.size() + 1)
+        return false;
+    for (std::size_t i = 0; i < longer.size(); ++i)
+        if (longer.substr(0, i) + longer.substr(i + 1) == shorter)
+            return true;
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const BkUtils::IbanSuggestions s = BkUtils::SuggestIbans(text);
+    if (BkUtils::CheckIbanRegistry(text).Correct()) {
+        Require(s.total == 0, "none for an accepted IBAN", text);
+        return 0;
+    }
+    Require(s.kept <= s.total && s.kept <= BkUtils::IbanSuggestions::Kept, "kept within the total", text);
+    const std::string cleaned = BkUtils::ElectronicFormat(text);
+    for (std::size_t i = 0; i < s.kept; ++i) {
+        const BkUtils::IbanCandidate& c = s.best[i];
+        const std::string candidate(c.Text());
+        Require(BkUtils::CheckIbanRegistry(candidate).Correct(), "every candidate accepted", text);
+        Require(OneEditApart(cleaned, candidate), "one edit from the cleaned text", text);
+        Require(c.position >= 1 && c.position <= cleaned.size() + 1, "a position in the text", text);
+        for (std::size_t j = 0; j < i; ++j) {
+            Require(s.best[j].Text() != c.Text(), "each text once", text);
+            Require(BkUtils::RanksBefore(s.best[j], c) && !BkUtils::RanksBefore(c, s.best[j]), "ranked", text);
+        }
+    }
+    return 0;
+}
