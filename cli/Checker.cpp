@@ -547,6 +547,22 @@ void Checker::EmitFields(std::string_view shown, bool plain, std::string_view li
     m_out.EndLine();
 }
 
+std::string Checker::Summary() const
+{
+    const Totals totals = Counted();
+    std::string summary = Messages::Count(totals.lines, "riga", "righe") + ", "
+        + Messages::Count(totals.correct, "corretta", "corrette") + ", "
+        + Messages::Count(totals.wrong, "errata", "errate") + ", " + std::to_string(totals.warned) + " con avviso";
+    if (totals.blank > 0)
+        summary += "; " + Messages::Count(totals.blank, "riga vuota saltata", "righe vuote saltate");
+    if (totals.unclosed > 0)
+        summary += "; "
+            + Messages::Count(totals.unclosed, "riga con virgolette mai chiuse", "righe con virgolette mai chiuse");
+    if (m_sawHeader)
+        summary += " (la riga 1 sembra un'intestazione: --intestazione la salta)";
+    return summary;
+}
+
 void Checker::KeepShownNames(std::string_view header)
 {
     for (const int n : m_options.shown) {

@@ -59,6 +59,9 @@ public:
     }
     // Whether the first line of some input looked like a header and was judged.
     bool SawHeader() const { return m_sawHeader; }
+    // The summary of the run in Italian, as standard error ends with it:
+    // "3 righe, 1 corretta, 2 errate, 0 con avviso" and what was skipped.
+    std::string Summary() const;
 
 private:
     // clean: the reader found line to hold only bytes that need no escape or

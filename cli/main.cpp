@@ -100,17 +100,7 @@ int Run(int argc, char** argv)
             stderr, "%s: impossibile scrivere il risultato: %s\n", Program, Messages::Describe(out.Error()).c_str());
         return 2;
     }
-    std::string summary = Messages::Count(totals.lines, "riga", "righe") + ", "
-        + Messages::Count(totals.correct, "corretta", "corrette") + ", "
-        + Messages::Count(totals.wrong, "errata", "errate") + ", " + std::to_string(totals.warned) + " con avviso";
-    if (totals.blank > 0)
-        summary += "; " + Messages::Count(totals.blank, "riga vuota saltata", "righe vuote saltate");
-    if (totals.unclosed > 0)
-        summary += "; "
-            + Messages::Count(totals.unclosed, "riga con virgolette mai chiuse", "righe con virgolette mai chiuse");
-    if (checker.SawHeader())
-        summary += " (la riga 1 sembra un'intestazione: --intestazione la salta)";
-    std::fprintf(stderr, "%s: %s\n", Program, summary.c_str());
+    std::fprintf(stderr, "%s: %s\n", Program, checker.Summary().c_str());
     if (failed)
         return 2;
     return totals.wrong == 0 ? 0 : 1;

@@ -27,8 +27,24 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-
 # spreadsheet opens it.
 TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream python3-stdnum man-db
                bash-completion time clang-format lintian libreoffice-calc-nogui)
+# The page: Debian's emscripten (its optimiser needs Debian's acorn), and
+# Debian's chromium for the page's tests, which npm's puppeteer-core drives.
+WEB_PACKAGES=(emscripten node-acorn)
+WEB_TEST_PACKAGES=(chromium)
 # The second test build: clang with its sanitizer and libFuzzer runtimes.
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
+
+# usage: build_page [NATIVE_BUILD_DIR]: the page in build-web/, with its
+# tests set up beside that native build when one is given.
+build_page() {
+    export NODE_PATH=/usr/share/nodejs
+    local native=()
+    [ $# -gt 0 ] && native=(-DRARERADA_NATIVE_BUILD="$1")
+    emcmake cmake -S "$ROOT" -B "$ROOT/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRARERADA_WITH_QT=OFF \
+        -DBUILD_TESTING=OFF -DRARERADA_BENCHMARKS=OFF "${native[@]}" >/dev/null
+    cmake --build "$ROOT/build-web" --parallel
+    echo "La pagina: $ROOT/build-web/rarerada.html"
+}
 
 # usage: configure_and_build BUILD_DIR [CMAKE_ARGS...]
 configure_and_build() {

@@ -3,11 +3,13 @@
 # built for use (build/); the check routines and the list checker again
 # without the AVX2 path and without Qt (build-scalar/); then all
 # of it again with AddressSanitizer, UndefinedBehaviorSanitizer and leak
-# detection, together with the fuzz targets (build-asan/, with clang).
+# detection, together with the fuzz targets (build-asan/, with clang);
+# last the page (build-web/) and its tests.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/deps.sh"
-install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
+install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}" "${WEB_PACKAGES[@]}" \
+    "${WEB_TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
 configure_and_build "$ROOT/build"
@@ -24,3 +26,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_retur
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
 ctest --test-dir "$ROOT/build-asan" --output-on-failure --parallel "$jobs"
+
+# The page, built by emscripten; its engine against the native
+# rarerada-check, and the page in headless Chromium (npm's puppeteer-core
+# and axe-core, as the committed lock file has them).
+build_page "$ROOT/build"
+npm ci --prefix "$ROOT/web" --no-audit --no-fund >/dev/null
+ctest --test-dir "$ROOT/build-web" --output-on-failure

@@ -1,0 +1,251 @@
+// The page's engine: the checks of bankcodes/ and the list checker of cli/,
+// as functions the page's JavaScript calls. Each gives a JSON object as
+// UTF-8 text, valid until the next call; the JavaScript only shows it.
+#include "BkUtils.h"
+#include "Checker.h"
+#include "IbanRegistry.h"
+#include "IbanSuggest.h"
+#include "Judge.h"
+#include "Options.h"
+#include "Output.h"
+#include "Streams.h"
+
+#include <emscripten/emscripten.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The page's input: read in pieces by the worker (a slice of the file a
+// time), never whole; and the lines written, handed to it in blocks.
+EM_JS(int, JsRead, (char* to, int size), { return Module.readInput(to, size); });
+EM_JS(void, JsWrite, (const char* bytes, int size), { Module.writeOutput(bytes, size); });
+
+class PageSource : public Source {
+public:
+    std::size_t Read(char* to, std::size_t size, int&) override
+    {
+        return static_cast<std::size_t>(JsRead(to, static_cast<int>(size)));
+    }
+};
+
+class PageSink : public Sink {
+public:
+    int Write(std::string_view bytes) override
+    {
+        JsWrite(bytes.data(), static_cast<int>(bytes.size()));
+        return 0;
+    }
+};
+
+std::string g_result;
+
+// A JSON object built key by key.
+class Json {
+public:
+    Json& Text(const char* key, std::string_view value)
+    {
+        Key(key);
+        AppendJsonString(m_text, value);
+        return *this;
+    }
+    Json& Number(const char* key, std::size_t value)
+    {
+        Key(key);
+        m_text += std::to_string(value);
+        return *this;
+    }
+    Json& Bool(const char* key, bool value)
+    {
+        Key(key);
+        m_text += value ? "true" : "false";
+        return *this;
+    }
+    Json& Raw(const char* key, std::string_view json)
+    {
+        Key(key);
+        m_text += json;
+        return *this;
+    }
+    const char* Done()
+    {
+        g_result = m_text + "}";
+        return g_result.c_str();
+    }
+
+private:
+    void Key(const char* key)
+    {
+        m_text += m_text.size() > 1 ? ",\"" : "\"";
+        m_text += key;
+        m_text += "\":";
+    }
+    std::string m_text = "{";
+};
+
+// The text as the list checker judges a field of a line: UTF-8 characters
+// as single bytes.
+std::string Typed(const char* utf8)
+{
+    std::string text;
+    AsTyped(utf8, text);
+    return text;
+}
+
+// The words of a verdict, as rarerada-check writes them.
+void AddVerdict(Json& json, const ::Verdict& v)
+{
+    json.Text("esito", v.correct ? "corretto" : "errato");
+    if (v.correct)
+        json.Text("nota", v.Note());
+    else
+        json.Text("motivo", v.Note());
+    if (v.position > 0)
+        json.Number("posizione", v.position);
+}
+
+std::string SuggestionsJson(const BkUtils::IbanSuggestions& s)
+{
+    std::string list = "[";
+    if (s.total <= TooManySuggestions) {
+        for (std::size_t i = 0; i < std::min(s.kept, ShownSuggestions); ++i) {
+            if (i > 0)
+                list += ',';
+            list += "{\"testo\":";
+            AppendJsonString(list, s.best[i].Text());
+            list += ",\"modifica\":";
+            AppendJsonString(list, EditWords(s.best[i]));
+            list += ",\"solo_cifre_di_controllo\":";
+            list += s.best[i].checkDigitsOnly ? "true}" : "false}";
+        }
+    }
+    return list + "]";
+}
+
+} // namespace
+
+extern "C" {
+
+// One IBAN as typed or pasted: the verdict and reason of rarerada-check iban;
+// while it is shorter than its country's length, how many characters are
+// missing; for a correct one its formats, country, SEPA and codes; for a
+// wrong one the likely intended IBANs.
+EMSCRIPTEN_KEEPALIVE const char* rr_iban(const char* utf8)
+{
+    const std::string text = Typed(utf8);
+    Judge judge;
+    ::Verdict v;
+    judge.RegistryIban(text, v);
+    Json json;
+    AddVerdict(json, v);
+    const std::string electronic = BkUtils::ElectronicFormat(text);
+    json.Text("elettronico", electronic);
+    const BkUtils::IbanVerdict r = BkUtils::CheckIbanRegistry(text);
+    const bool unfinished = r.fault == BkUtils::IbanFault::Length && r.length < r.country->length;
+    if (unfinished)
+        json.Number("mancano", r.country->length - r.length).Text("paese_di", r.country->forName);
+    if (v.correct) {
+        const BkUtils::IbanCountry& c = *r.country;
+        const std::string_view bban = std::string_view(electronic).substr(4);
+        json.Text("stampa", BkUtils::PrintFormat(electronic))
+            .Text("paese", c.code)
+            .Text("nome_paese", c.name)
+            .Bool("sepa", c.sepa);
+        if (c.bankTo > 0)
+            json.Text("banca", bban.substr(c.bankFrom - 1, c.bankTo - c.bankFrom + 1));
+        if (c.branchTo > 0)
+            json.Text("sportello", bban.substr(c.branchFrom - 1, c.branchTo - c.branchFrom + 1));
+        if (c.code == "IT" || c.code == "SM")
+            json.Text("cin", bban.substr(0, 1))
+                .Text("abi", bban.substr(1, 5))
+                .Text("cab", bban.substr(6, 5))
+                .Text("conto", bban.substr(11));
+    } else if (!electronic.empty() && !unfinished) {
+        const BkUtils::IbanSuggestions s = BkUtils::SuggestIbans(text);
+        json.Number("possibili", s.total).Raw("suggerimenti", SuggestionsJson(s));
+    }
+    return json.Done();
+}
+
+// The CIN of ABI, CAB and account as rarerada-check cin --iban takes them
+// (leading zeros put back), with the BBAN and the IBAN in both formats.
+EMSCRIPTEN_KEEPALIVE const char* rr_cin(const char* abi, const char* cab, const char* account)
+{
+    Judge judge;
+    ::Verdict v;
+    judge.Cin(Typed(abi), Typed(cab), Typed(account), true, v);
+    Json json;
+    json.Text("esito", v.correct ? "corretto" : "errato");
+    if (!v.correct)
+        return json.Text("motivo", v.Note()).Done();
+    return json.Text("cin", v.cin)
+        .Text("bban", std::string_view(v.iban).substr(4))
+        .Text("iban", v.iban)
+        .Text("stampa", BkUtils::PrintFormat(v.iban))
+        .Done();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* rr_bban(const char* utf8)
+{
+    Judge judge;
+    ::Verdict v;
+    judge.Bban(Typed(utf8), v);
+    Json json;
+    AddVerdict(json, v);
+    return json.Done();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* rr_bic(const char* utf8)
+{
+    Judge judge;
+    ::Verdict v;
+    judge.Bic(Typed(utf8), v);
+    Json json;
+    AddVerdict(json, v);
+    if (v.correct)
+        json.Text("paese", v.country);
+    return json.Done();
+}
+
+// A whole list, as rarerada-check with these words (one a line: the
+// command, then its options) judges it; the input comes from
+// Module.readInput and the lines go to Module.writeOutput. Its messages go
+// to standard error, as the program's do. Gives the status and summary, or
+// the usage error's status.
+EMSCRIPTEN_KEEPALIVE const char* rr_list(const char* words, const char* name)
+{
+    std::vector<std::string> args = {"rarerada-check"};
+    for (std::string_view rest = words; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        args.emplace_back(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    Options options;
+    Json json;
+    if (const int status = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options); status >= 0)
+        return json.Number("stato", static_cast<std::size_t>(status)).Done();
+    PageSink sink;
+    Output out(sink);
+    Checker checker(options, out);
+    PageSource source;
+    const bool read = checker.Run(source, name, "");
+    checker.Finish();
+    out.Flush();
+    const Totals t = checker.Counted();
+    return json.Number("stato",
+                   !read              ? 2u
+                       : t.wrong == 0 ? 0u
+                                      : 1u)
+        .Number("righe", t.lines)
+        .Number("corrette", t.correct)
+        .Number("errate", t.wrong)
+        .Number("vuote", t.blank)
+        .Text("riepilogo", checker.Summary())
+        .Done();
+}
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env python3
+"""Writes the one-file page: page.html with the style, the engine (its
+WebAssembly inside), the worker's script and the page's script in place.
+
+usage: build_page.py ENGINE_JS OUTPUT_HTML
+"""
+import pathlib
+import sys
+
+here = pathlib.Path(__file__).resolve().parent
+engine = pathlib.Path(sys.argv[1]).read_text(encoding="utf-8")
+parts = {
+    "{{STYLE}}": (here / "page.css").read_text(encoding="utf-8"),
+    "{{ENGINE}}": engine,
+    "{{WORKER}}": (here / "worker.js").read_text(encoding="utf-8"),
+    "{{SCRIPT}}": (here / "page.js").read_text(encoding="utf-8"),
+}
+page = (here / "page.html").read_text(encoding="utf-8")
+for mark, text in parts.items():
+    # Inside a script element, "</script" would end it early.
+    if "</script" in text.lower() or "</style" in text.lower():
+        sys.exit(f"build_page.py: {mark} holds an end tag")
+    page = page.replace(mark, text)
+pathlib.Path(sys.argv[2]).write_text(page, encoding="utf-8")

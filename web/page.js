@@ -1,0 +1,325 @@
+// The page's script: it moves text between the fields and the engine (the
+// same C++ as rarerada-check) and draws what the engine says. Every verdict,
+// reason and clean-up comes from the engine; text from files and fields is
+// shown as text, never as HTML.
+'use strict';
+(() => {
+  const $ = (id) => document.getElementById(id);
+  let engine = null;
+  const ready = RarEradaEngine({ print: () => {}, printErr: () => {} }).then((instance) => { engine = instance; });
+  const call = (name, ...args) => JSON.parse(engine.ccall(name, 'string', args.map(() => 'string'), args));
+  const element = (tag, text, className) => {
+    const e = document.createElement(tag);
+    if (text !== undefined) e.textContent = text;
+    if (className) e.className = className;
+    return e;
+  };
+
+  // Tabs: each a button, reached with Tab and chosen with Enter; arrows too.
+  const tabs = [...document.querySelectorAll('[role="tab"]')];
+  const select = (tab) => {
+    for (const t of tabs) {
+      const on = t === tab;
+      t.setAttribute('aria-selected', on ? 'true' : 'false');
+      $(t.getAttribute('aria-controls')).hidden = !on;
+    }
+  };
+  tabs.forEach((tab, i) => {
+    tab.tabIndex = 0;
+    tab.addEventListener('click', () => select(tab));
+    tab.addEventListener('keydown', (event) => {
+      if (event.key !== 'ArrowRight' && event.key !== 'ArrowLeft') return;
+      const next = tabs[(i + (event.key === 'ArrowRight' ? 1 : tabs.length - 1)) % tabs.length];
+      select(next);
+      next.focus();
+      event.preventDefault();
+    });
+  });
+
+  // "corretto" or "errato" in its colour, and the words after it.
+  const showVerdict = (box, r, words) => {
+    box.textContent = '';
+    box.append(element('strong', r.esito, r.esito === 'corretto' ? 'ok' : 'bad'));
+    const after = words ?? (r.esito === 'corretto' ? r.nota : r.motivo);
+    if (after) box.append(document.createTextNode(': ' + after));
+  };
+  const fill = (list, pairs) => {
+    list.textContent = '';
+    for (const [term, value] of pairs) {
+      if (value === undefined || value === '') continue;
+      list.append(element('dt', term), element('dd', value));
+    }
+    list.hidden = list.childElementCount === 0;
+  };
+  const copy = async (text, button) => {
+    try {
+      await navigator.clipboard.writeText(text);
+    } catch {
+      // Where the page may not write the clipboard (opened from disk in
+      // some browsers), the older way.
+      const area = element('textarea', text);
+      document.body.append(area);
+      area.select();
+      document.execCommand('copy');
+      area.remove();
+    }
+    const label = button.textContent;
+    button.textContent = 'Copiato';
+    setTimeout(() => { button.textContent = label; }, 1200);
+  };
+
+  // Controlla IBAN: the verdict follows the typing, without a box.
+  let ibanNow = null;
+  const showIban = () => {
+    const value = $('iban').value;
+    const box = $('iban-verdict');
+    for (const id of ['iban-marked', 'iban-details', 'iban-copy', 'iban-suggestions']) $(id).hidden = true;
+    ibanNow = null;
+    if (!engine || value.trim() === '') {
+      box.textContent = '';
+      return;
+    }
+    const r = call('rr_iban', value);
+    if (r.mancano) {
+      box.textContent = `${r.mancano === 1 ? 'Manca 1 carattere' : `Mancano ${r.mancano} caratteri`} ${r.paese_di}`;
+      return;
+    }
+    showVerdict(box, r);
+    if (r.esito === 'corretto') {
+      ibanNow = r;
+      fill($('iban-details'), [
+        ['Paese', `${r.nome_paese} (${r.paese}), ${r.sepa ? 'nell\'area SEPA' : 'fuori dall\'area SEPA'}`],
+        ['Formato cartaceo', r.stampa], ['Formato elettronico', r.elettronico],
+        ['CIN', r.cin], ['ABI', r.abi], ['CAB', r.cab], ['Conto', r.conto],
+        ['Banca', r.abi ? undefined : r.banca], ['Sportello', r.cab ? undefined : r.sportello],
+      ]);
+      $('iban-copy').hidden = false;
+      return;
+    }
+    if (r.posizione) {
+      // The character the reason names, marked in the text as the engine cleaned it.
+      const marked = $('iban-marked');
+      marked.textContent = '';
+      [...r.elettronico].forEach((c, i) => {
+        if (i > 0 && i % 4 === 0) marked.append(' ');
+        marked.append(i + 1 === r.posizione ? element('mark', c) : c);
+      });
+      marked.hidden = false;
+    }
+    const list = $('iban-suggestion-list');
+    list.textContent = '';
+    for (const s of r.suggerimenti || []) {
+      const button = element('button', `${s.testo} (${s.modifica})`);
+      button.type = 'button';
+      button.id = `suggestion-${list.childElementCount + 1}`;
+      button.addEventListener('click', () => {
+        $('iban').value = s.testo;
+        showIban();
+        $('iban').focus();
+      });
+      const item = element('li');
+      item.append(button);
+      list.append(item);
+    }
+    $('iban-suggestions').hidden = list.childElementCount === 0;
+  };
+  $('iban').addEventListener('input', showIban);
+  $('copy-electronic').addEventListener('click', (e) => ibanNow && copy(ibanNow.elettronico, e.target));
+  $('copy-print').addEventListener('click', (e) => ibanNow && copy(ibanNow.stampa, e.target));
+
+  // Calcola CIN e IBAN.
+  let cinNow = null;
+  $('cin-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const r = call('rr_cin', $('abi').value, $('cab').value, $('conto').value);
+    cinNow = r.esito === 'corretto' ? r : null;
+    showVerdict($('cin-verdict'), r, cinNow ? `il CIN è ${r.cin}` : undefined);
+    fill($('cin-details'), cinNow ? [['CIN', r.cin], ['BBAN', r.bban], ['IBAN elettronico', r.iban], ['IBAN cartaceo', r.stampa]] : []);
+    $('cin-copy').hidden = !cinNow;
+  });
+  $('copy-cin-electronic').addEventListener('click', (e) => cinNow && copy(cinNow.iban, e.target));
+  $('copy-cin-print').addEventListener('click', (e) => cinNow && copy(cinNow.stampa, e.target));
+
+  // Controlla BBAN e BIC.
+  $('bban-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    showVerdict($('bban-verdict'), call('rr_bban', $('bban').value));
+  });
+  $('bic-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    showVerdict($('bic-verdict'), call('rr_bic', $('bic').value));
+  });
+
+  // Controlla un elenco: the work in a worker, the table drawn only where it shows.
+  let chosen = null; // a file chosen or dropped
+  let worker = null;
+  let rows = [];
+  let view = [];
+  const RowHeight = 28;
+  // One input at a time: a file chosen empties the pasted text, and text
+  // pasted forgets the file.
+  $('file').addEventListener('change', () => {
+    chosen = $('file').files[0] || null;
+    if (chosen) $('paste').value = '';
+  });
+  $('paste').addEventListener('input', () => {
+    chosen = null;
+    $('file').value = '';
+  });
+  const drop = $('drop');
+  drop.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
+  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+  drop.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    chosen = event.dataTransfer.files[0] || null;
+    if (chosen) {
+      $('paste').value = '';
+      $('list-status').textContent = `File: ${chosen.name}`;
+    }
+  });
+
+  const input = () => {
+    if (chosen) return { blob: chosen, name: chosen.name };
+    return { blob: new Blob([$('paste').value], { type: 'text/plain' }), name: 'testo incollato' };
+  };
+  const words = (format) => {
+    const w = [$('command').value, '--formato', format];
+    if ($('header').checked) w.push('--intestazione');
+    const column = $('column').value.trim();
+    if (column) w.push('--colonna', column);
+    const shown = $('shown').value.trim();
+    if (shown) w.push('--mostra', shown);
+    if ($('delimiter').value) w.push('--separatore', $('delimiter').value);
+    if ($('encoding').value) w.push('--codifica', $('encoding').value);
+    return w;
+  };
+  const startWorker = () => {
+    const source = $('engine').textContent + '\n' + $('worker-source').textContent;
+    return new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  };
+
+  const draw = () => {
+    const box = $('table-box');
+    const body = $('rows');
+    const first = Math.max(0, Math.floor(box.scrollTop / RowHeight) - 5);
+    const count = Math.ceil(box.clientHeight / RowHeight) + 10;
+    const last = Math.min(view.length, first + count);
+    body.textContent = '';
+    const spacer = (height) => {
+      const tr = element('tr');
+      tr.style.height = `${height}px`;
+      tr.setAttribute('aria-hidden', 'true');
+      return tr;
+    };
+    if (first > 0) body.append(spacer(first * RowHeight));
+    for (let i = first; i < last; ++i) {
+      const [line, text, verdict, words, field] = rows[view[i]];
+      const tr = element('tr');
+      tr.append(element('td', String(line)), element('td', text), element('td', verdict, verdict === 'corretto' ? 'ok' : 'bad'),
+        element('td', words), element('td', field));
+      body.append(tr);
+    }
+    if (last < view.length) body.append(spacer((view.length - last) * RowHeight));
+  };
+  let drawing = false;
+  const redraw = () => {
+    if (drawing) return;
+    drawing = true;
+    requestAnimationFrame(() => { drawing = false; draw(); });
+  };
+  const refilter = () => {
+    const errors = $('only-errors').checked;
+    view = [];
+    rows.forEach((r, i) => { if (!errors || r[2] !== 'corretto') view.push(i); });
+    redraw();
+  };
+  $('table-box').addEventListener('scroll', redraw);
+  $('only-errors').addEventListener('change', refilter);
+
+  const finish = () => {
+    $('start').disabled = false;
+    $('cancel').disabled = true;
+    worker = null;
+  };
+  $('list-form').addEventListener('submit', async (event) => {
+    event.preventDefault();
+    await ready;
+    if (worker) return;
+    const { blob, name } = input();
+    rows = [];
+    view = [];
+    $('list-messages').textContent = '';
+    $('download').disabled = true;
+    $('copy-column').disabled = true;
+    $('shown-head').textContent = $('shown').value.trim() ? `Colonna ${$('shown').value.trim()}` : 'Colonna';
+    $('progress').value = 0;
+    $('start').disabled = true;
+    $('cancel').disabled = false;
+    $('list-status').textContent = blob.size === 0 ? 'L\'elenco è vuoto: scegli un file o incolla delle righe.' : 'Controllo in corso…';
+    worker = startWorker();
+    worker.onmessage = ({ data }) => {
+      if (data.kind === 'message') {
+        $('list-messages').append(element('li', data.text));
+      } else if (data.kind === 'rows') {
+        const errors = $('only-errors').checked;
+        for (const r of data.rows) {
+          rows.push(r);
+          if (!errors || r[2] !== 'corretto') view.push(rows.length - 1);
+        }
+        if (data.size) $('progress').value = data.offset / data.size;
+        redraw();
+      } else if (data.kind === 'done') {
+        $('progress').value = 1;
+        const r = data.result;
+        $('list-status').textContent = r.riepilogo
+          ? r.riepilogo + (data.truncated ? '; la tabella mostra le prime 2.000.000 righe' : '')
+          : 'Opzioni non valide: vedi il messaggio sotto.';
+        $('download').disabled = !r.riepilogo;
+        $('copy-column').disabled = !r.riepilogo;
+        finish();
+      }
+    };
+    worker.onerror = (e) => {
+      $('list-status').textContent = `Errore nel controllo: ${e.message}. Le righe già controllate restano.`;
+      finish();
+    };
+    worker.postMessage({ words: words('json'), name, blob, format: 'json' });
+  });
+  $('cancel').addEventListener('click', () => {
+    if (!worker) return;
+    worker.terminate();
+    $('list-status').textContent = `Annullato: restano le ${rows.length} righe già controllate.`;
+    finish();
+    $('download').disabled = false; // the download checks the whole input again
+    $('copy-column').disabled = rows.length === 0;
+  });
+  $('download').addEventListener('click', () => {
+    // The results as rarerada-check --formato csv writes them, from the same input.
+    const { blob, name } = input();
+    const w = startWorker();
+    $('download').disabled = true;
+    w.onmessage = ({ data }) => {
+      if (data.kind !== 'csv') return;
+      const a = element('a');
+      a.href = URL.createObjectURL(data.blob);
+      a.download = 'risultati.csv';
+      document.body.append(a);
+      a.click();
+      a.remove();
+      w.terminate();
+      $('download').disabled = false;
+    };
+    w.postMessage({ words: words('csv'), name, blob, format: 'csv' });
+  });
+  $('copy-column').addEventListener('click', (e) => {
+    // One line a row of the sheet, to paste beside it as a new column.
+    const last = rows.reduce((m, r) => Math.max(m, r[0]), 0);
+    const lines = new Array(last).fill('');
+    if ($('header').checked && last > 0) lines[0] = 'Esito';
+    for (const [line, , verdict, words] of rows) lines[line - 1] = verdict === 'corretto' ? verdict : `${verdict}: ${words}`;
+    copy(lines.join('\n') + '\n', e.target);
+  });
+
+  ready.then(() => { if ($('iban').value) showIban(); });
+})();

@@ -1,0 +1,276 @@
+// The page in headless Chromium, used as a person uses it: typing key by
+// key, pasting, choosing files, Tab and Enter; its downloads against
+// rarerada-check; accessibility (axe-core), layouts at 360 and 1280 pixels,
+// dark mode and print; no request leaves it, with or without a network.
+// usage: node page_test.mjs PAGE RARERADA_CHECK FIXTURES_DIR OUTPUT_DIR
+import puppeteer from 'puppeteer-core';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+const [pagePath, check, fixtures, outDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const require = createRequire(import.meta.url);
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+const url = 'file://' + pagePath;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'rarerada-page-'));
+fs.mkdirSync(outDir, { recursive: true });
+
+let failures = 0;
+const expect = (holds, what) => {
+  if (!holds) {
+    ++failures;
+    console.error('FAIL: ' + what);
+  }
+};
+
+// Debian's chromium, found on PATH; as root (a container) only with its
+// sandbox off, which users' runs never need.
+const chromium = execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  userDataDir: path.join(work, 'profile'),
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+});
+const page = await browser.newPage();
+const requests = [];
+page.on('request', (r) => requests.push(r.url()));
+page.on('pageerror', (e) => expect(false, 'a script error: ' + e.message));
+await page.setViewport({ width: 1280, height: 800 });
+await page.goto(url);
+
+const text = (selector) => page.$eval(selector, (e) => e.textContent);
+const waitText = async (selector, wanted, what) => {
+  try {
+    await page.waitForFunction((s, w) => document.querySelector(s).textContent.includes(w), { timeout: 20000 }, selector, wanted);
+  } catch {
+    expect(false, `${what}: "${wanted}" not in ${selector}, which says "${await text(selector)}"`);
+  }
+};
+// Tab until the element with this id has the focus.
+const tabTo = async (id) => {
+  for (let i = 0; i < 80; ++i) {
+    if (await page.evaluate((x) => document.activeElement && document.activeElement.id === x, id)) return;
+    await page.keyboard.press('Tab');
+  }
+  expect(false, `Tab never reaches #${id}`);
+};
+const clear = async (id) => {
+  await page.focus('#' + id);
+  await page.$eval('#' + id, (e) => e.select());
+  await page.keyboard.press('Backspace');
+};
+
+// Controlla IBAN, typed key by key: while short it counts what is missing.
+await tabTo('iban');
+await page.keyboard.type('IT60X05428', { delay: 5 });
+await waitText('#iban-verdict', "Mancano 17 caratteri per l'Italia", 'a short IBAN');
+expect(!(await text('#iban-verdict')).includes('errato'), 'a short IBAN is not called wrong');
+await page.keyboard.type('11101000000123456', { delay: 5 });
+await waitText('#iban-verdict', 'corretto: Italia, area SEPA', 'a typed IBAN');
+const details = await text('#iban-details');
+expect(details.includes('IT60 X054 2811 1010 0000 0123 456') && details.includes('05428') && details.includes('11101')
+  && details.includes('000000123456') && details.includes("nell'area SEPA"), 'the details of a correct IBAN: ' + details);
+expect(await page.$eval('#iban', (e) => getComputedStyle(e).outlineStyle !== 'none'), 'focus is visible');
+expect(await page.$eval('#iban-verdict', (e) => e.getAttribute('aria-live')) === 'polite', 'the verdict is a live region');
+
+// Pasted as invoices carry it: lower case, no-break spaces, dashes.
+await clear('iban');
+await page.keyboard.sendCharacter('it60\u00a0x054-2811 1010 0000 0123 456');
+await waitText('#iban-verdict', 'corretto', 'a pasted IBAN');
+await tabTo('copy-electronic');
+await page.keyboard.press('Enter');
+await waitText('#copy-electronic', 'Copiato', 'the copy button');
+
+// A swap: the reason, and the likely intended IBAN one Enter away.
+await clear('iban');
+await page.keyboard.type('IT60X0542811101000000124356');
+await waitText('#iban-verdict', 'errato: cifre di controllo errate', 'a swapped IBAN');
+const shown = (selector) => page.$eval(selector, (e) => e.getClientRects().length > 0);
+expect(!(await shown('#iban-details')) && !(await shown('#iban-copy')), 'a wrong IBAN shows no details of the last correct one');
+await waitText('#iban-suggestions', 'IT60X0542811101000000123456 (scambio 24-25)', 'the suggestion');
+await tabTo('suggestion-1');
+await page.keyboard.press('Enter');
+await waitText('#iban-verdict', 'corretto', 'the suggestion taken');
+expect((await page.$eval('#iban', (e) => e.value)) === 'IT60X0542811101000000123456', 'the suggestion is in the field');
+
+// A character that belongs in no IBAN, marked where it stands.
+await clear('iban');
+await page.keyboard.type('IT60X05428111010000001234#6');
+await waitText('#iban-verdict', "carattere non ammesso '#' alla posizione 26", 'a stray character');
+expect((await page.$eval('#iban-marked mark', (e) => e.textContent)) === '#', 'the stray character marked');
+// Text from a field is shown as text, never as markup.
+await clear('iban');
+await page.keyboard.type('<img src=x onerror=alert(1)>');
+await waitText('#iban-verdict', 'errato', 'markup typed');
+expect((await page.$$('#pane-iban img')).length === 0, 'typed markup is not markup');
+
+// Calcola CIN e IBAN, with Tab and Enter only.
+await tabTo('tab-cin');
+await page.keyboard.press('Enter');
+await tabTo('abi');
+await page.keyboard.type('5428');
+await page.keyboard.press('Tab');
+await page.keyboard.type('11101');
+await page.keyboard.press('Tab');
+await page.keyboard.type('123456');
+await page.keyboard.press('Enter');
+await waitText('#cin-verdict', 'corretto: il CIN è X', 'the CIN');
+await waitText('#cin-details', 'IT60 X054 2811 1010 0000 0123 456', 'the composed IBAN');
+await clear('abi');
+await page.keyboard.type('ABCDE');
+await page.keyboard.press('Enter');
+await waitText('#cin-verdict', "errato: l'ABI ha solo cifre: 'ABCDE'", 'a wrong ABI');
+
+// Controlla BBAN e BIC.
+await tabTo('tab-bban');
+await page.keyboard.press('Enter');
+await tabTo('bban');
+await page.keyboard.type('x0542811101000000123456');
+await page.keyboard.press('Enter');
+await waitText('#bban-verdict', 'corretto', 'a BBAN');
+await tabTo('bic');
+await page.keyboard.type('UNCRITM1');
+await page.keyboard.press('Enter');
+await waitText('#bic-verdict', 'corretto: Italia', 'a BIC');
+
+// Controlla un elenco: a file chosen, the options by keys, results drawn.
+await tabTo('tab-list');
+await page.keyboard.press('Enter');
+const exportCsv = path.join(fixtures, 'export.csv');
+await (await page.$('#file')).uploadFile(exportCsv);
+await tabTo('column');
+await page.keyboard.type('3');
+await page.keyboard.press('Tab');
+await page.keyboard.type('1');
+await tabTo('header');
+await page.keyboard.press('Space');
+await tabTo('start');
+await page.keyboard.press('Enter');
+await waitText('#list-status', '5 righe, 3 corrette, 2 errate', 'the list checked');
+const tableRows = await page.$$eval('#rows tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+expect(tableRows.length === 5 && tableRows[1][0] === '3' && tableRows[1][2] === 'errato'
+  && tableRows[1][3] === 'CIN errato: per questo conto è E' && tableRows[1][4] === 'Caffè Università',
+  'the results table: ' + JSON.stringify(tableRows));
+await waitText('#list-messages', "separatore ';', dalla prima riga", 'the delimiter said');
+await page.click('#only-errors');
+await page.waitForFunction(() => document.querySelectorAll('#rows tr').length === 2);
+
+// The download is what rarerada-check --formato csv writes.
+const downloads = path.join(work, 'downloads');
+const session = await page.createCDPSession();
+await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+await tabTo('download');
+await page.keyboard.press('Enter');
+const downloaded = path.join(downloads, 'risultati.csv');
+for (let i = 0; i < 100 && !fs.existsSync(downloaded); ++i) await new Promise((r) => setTimeout(r, 100));
+let expected = '';
+try {
+  execFileSync(check, ['iban', '--intestazione', '--colonna', '3', '--mostra', '1', '--formato', 'csv', exportCsv],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+} catch (e) {
+  expected = e.stdout; // status 1: some are wrong
+}
+expect(fs.existsSync(downloaded) && fs.readFileSync(downloaded).equals(Buffer.from(expected)), 'the downloaded CSV is the program\'s');
+
+// Cells pasted from a sheet arrive tab-separated.
+await page.focus('#paste');
+await page.keyboard.sendCharacter('Nome\tIBAN\nRossi\tIT60X0542811101000000123456\nBianchi\tIT60X0542811101000000123457\n');
+await clear('column');
+await page.keyboard.type('IBAN');
+await tabTo('start');
+await page.keyboard.press('Enter');
+await waitText('#list-status', '2 righe, 1 corretta, 1 errata', 'pasted cells');
+await waitText('#list-messages', 'separatore tabulazione', 'the tab found');
+
+// Bad input: an empty file, a binary file, a line of 200 KB.
+const write = (name, bytes) => { const p = path.join(work, name); fs.writeFileSync(p, bytes); return p; };
+await page.$eval('#header', (e) => { e.checked = false; });
+await clear('column');
+await clear('shown');
+for (const [file, wanted] of [
+  [write('vuoto.txt', ''), "L'elenco è vuoto"],
+  [write('binario.bin', Buffer.from(Array.from({ length: 5000 }, (_, i) => (i * 37) % 256))), 'righe'],
+  [write('lunga.txt', 'I'.repeat(200000) + '\nIT60X0542811101000000123456\n'), '2 righe, 1 corretta, 1 errata'],
+]) {
+  await (await page.$('#file')).uploadFile(file);
+  await page.click('#start');
+  await waitText('#list-status', wanted, 'bad input ' + path.basename(file));
+}
+await page.waitForFunction(() => !document.getElementById('start').disabled);
+expect((await text('#rows')).includes('riga troppo lunga (oltre 64 KiB)'), 'the long line\'s reason');
+
+// A large list: worked in the background, drawn only where it shows,
+// cancelled with what it found kept.
+const big = path.join(work, 'grande.txt');
+fs.writeFileSync(big, 'IT60X0542811101000000123456\nIT60X0542811101000000123457\n'.repeat(1500000));
+await (await page.$('#file')).uploadFile(big);
+await page.click('#start');
+await page.waitForFunction(() => document.getElementById('progress').value > 0.05, { timeout: 60000 });
+const started = Date.now();
+await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+expect(Date.now() - started < 1000, 'the page answers while a large list is checked');
+expect((await page.$$('#rows tr')).length < 80, 'only the rows on screen are drawn');
+await page.click('#cancel');
+await waitText('#list-status', 'Annullato: restano le', 'the cancel');
+const kept = await page.$$eval('#rows tr td', (tds) => tds.length);
+expect(kept > 0, 'the rows found before the cancel stay');
+
+// Accessibility on every pane, light and dark; layouts at two widths.
+for (const scheme of ['light', 'dark']) {
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+  for (const tab of ['tab-iban', 'tab-cin', 'tab-bban', 'tab-list']) {
+    await page.click('#' + tab);
+    if (!(await page.evaluate(() => typeof axe !== 'undefined'))) await page.addScriptTag({ content: axeSource });
+    const result = await page.evaluate(() => axe.run(document).then((r) => r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)));
+    expect(result.length === 0, `axe on ${tab} (${scheme}): ${result.join(', ')}`);
+    for (const [width, height] of [[360, 740], [1280, 800]]) {
+      await page.setViewport({ width, height });
+      const over = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+      expect(over <= 0, `${tab} at ${width} pixels overflows sideways by ${over}`);
+      await page.screenshot({ path: path.join(outDir, `${tab}-${width}-${scheme}.png`), fullPage: true });
+    }
+  }
+}
+await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+expect((await page.$eval('html', (e) => getComputedStyle(e).backgroundColor)) === 'rgb(22, 22, 22)', 'dark mode');
+await page.click('#tab-iban');
+await page.emulateMediaType('print');
+expect((await page.$eval('nav', (e) => getComputedStyle(e).display)) === 'none', 'print leaves the tabs out');
+expect((await page.$eval('#iban-verdict', (e) => getComputedStyle(e).display)) !== 'none', 'print keeps the result');
+await page.emulateMediaType('screen');
+
+// Nothing but the page itself (and its own blobs) was asked for; with the
+// network off it works all the same.
+const foreign = requests.filter((u) => !u.startsWith('file://') && !u.startsWith('blob:') && !u.startsWith('data:'));
+expect(foreign.length === 0, 'requests that leave the page: ' + foreign.join(' '));
+expect((await page.evaluate(() => document.cookie)) === '' && (await page.evaluate(() => localStorage.length)) === 0, 'nothing stored');
+await browser.close();
+
+// With the network off: every name unresolvable and every connection to a
+// proxy that is not there.
+const offline = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  userDataDir: path.join(work, 'offline'),
+  args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--proxy-server=127.0.0.1:9',
+    '--host-resolver-rules=MAP * ~NOTFOUND', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+});
+const cut = await offline.newPage();
+await cut.goto(url);
+await cut.type('#iban', 'DE89 3704 0044 0532 0130 00');
+try {
+  await cut.waitForFunction(() => document.querySelector('#iban-verdict').textContent.includes('corretto: Germania'), { timeout: 20000 });
+} catch {
+  expect(false, 'the page without a network');
+}
+await offline.close();
+fs.rmSync(work, { recursive: true, force: true });
+if (failures) {
+  console.error(`${failures} failures`);
+  process.exit(1);
+}
+console.log('page test passed; screenshots in ' + outDir);

@@ -1,0 +1,62 @@
+// The list's work, away from the page: the engine (above this script in the
+// same blob) reads the chosen file or pasted text in slices and writes its
+// lines, which go to the page in batches. The page ends the worker to cancel.
+'use strict';
+let engine = null;
+const ready = RarEradaEngine({
+  print: () => {},
+  printErr: (text) => postMessage({ kind: 'message', text }),
+}).then((instance) => { engine = instance; });
+
+// At most this many rows go to the page's table; the counts take them all.
+const MaxRows = 2000000;
+
+onmessage = async (event) => {
+  await ready;
+  const job = event.data; // { words, name, blob, format: 'json' or 'csv' }
+  const reader = new FileReaderSync();
+  const size = job.blob.size;
+  let offset = 0;
+  let sent = 0;
+  let batch = [];
+  let last = 0;
+  const parts = [];
+  const decoder = new TextDecoder();
+  const post = (force) => {
+    const now = Date.now();
+    if (!force && now - last < 100) return;
+    last = now;
+    postMessage({ kind: 'rows', rows: batch, offset, size });
+    batch = [];
+  };
+  engine.readInput = (to, want) => {
+    if (offset >= size) return 0;
+    // A slice at a time: a file of gigabytes is never held whole.
+    const end = Math.min(size, offset + Math.min(want, 1 << 20));
+    const bytes = new Uint8Array(reader.readAsArrayBuffer(job.blob.slice(offset, end)));
+    engine.HEAPU8.set(bytes, to);
+    offset = end;
+    post(false);
+    return bytes.length;
+  };
+  engine.writeOutput = (pointer, length) => {
+    const bytes = engine.HEAPU8.subarray(pointer, pointer + length);
+    if (job.format === 'csv') {
+      parts.push(bytes.slice());
+      return;
+    }
+    // Each write ends at a line end: one JSON object a line.
+    for (const line of decoder.decode(bytes).split('\n')) {
+      if (!line || sent >= MaxRows) continue;
+      const r = JSON.parse(line);
+      const fields = r.campi ? Object.values(r.campi) : [];
+      batch.push([r.riga, r.testo, r.esito, r.esito === 'corretto' ? (r.nota || '') : r.motivo,
+        fields.length ? (fields[0] ?? '') : '', r.posizione]);
+      ++sent;
+    }
+  };
+  const result = JSON.parse(engine.ccall('rr_list', 'string', ['string', 'string'], [job.words.join('\n'), job.name]));
+  post(true);
+  if (job.format === 'csv') postMessage({ kind: 'csv', blob: new Blob(parts, { type: 'text/csv;charset=utf-8' }) });
+  postMessage({ kind: 'done', result, truncated: sent >= MaxRows });
+};
