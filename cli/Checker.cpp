@@ -71,7 +71,8 @@ public:
     }
     ~Progress() { Clear(); }
 
-    // After line, whose record ends bytes into the input.
+    // After line, whose record ends bytes into the input (decoded bytes,
+    // which Windows-1252 makes more than the file's).
     void Update(std::uint64_t line, std::uint64_t bytes)
     {
         // At every 65,536th line, at most four times a second.
@@ -83,7 +84,7 @@ public:
         m_last = now;
         m_shown = true;
         std::fprintf(stderr, "\r%s: %s %3llu%% (%s)", Program, m_name.c_str(),
-            static_cast<unsigned long long>(bytes * 100 / m_size), Messages::Count(line, "riga", "righe").c_str());
+            std::min<unsigned long long>(100, bytes * 100 / m_size), Messages::Count(line, "riga", "righe").c_str());
     }
     void Clear()
     {

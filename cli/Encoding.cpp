@@ -27,6 +27,13 @@ std::size_t AsciiPrefix(const unsigned char* p, std::size_t n)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
+    // Sixty-four bytes a test while they are all ASCII, as nearly every
+    // list is: a quarter of the instructions of sixteen at a time.
+    for (; i + 64 <= n; i += 64) {
+        const auto at = [&](std::size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k)); };
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(at(0), at(16)), _mm_or_si128(at(32), at(48)))) != 0)
+            break;
+    }
     for (; i + 16 <= n; i += 16) {
         const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
         if (high != 0)

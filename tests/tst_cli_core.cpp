@@ -469,6 +469,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Decoding, testing::Values(
     DecodingCase{"SurrogateRepaired", "\xED\xA0\x80", Encoding::Utf8, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},
     DecodingCase{"BadBytesRepaired", "a\xFF" "b\xC3\xA0\xE2\x82", Encoding::Utf8,
                  "a\xEF\xBF\xBD" "b\xC3\xA0\xEF\xBF\xBD\xEF\xBF\xBD", false},
+    DecodingCase{"AccentAfterALongAsciiRun", std::string(114, 'a') + "\xE0" + std::string(70, 'b'), Encoding::Detect,
+                 std::string(114, 'a') + "\xC3\xA0" + std::string(70, 'b'), true},
     DecodingCase{"ForcedWindows1252", "\xC3\xA0", Encoding::Windows1252, "\xC3\x83\xC2\xA0", false}
 ), [](const testing::TestParamInfo<DecodingCase>& info) { return std::string(info.param.name); });
 // clang-format on
