@@ -371,7 +371,9 @@ void Judge::Iban(std::string_view text, Verdict& verdict)
     AddOtherIbanReason(v, text, m_empty, verdict.note);
 }
 
-void Judge::RegistryIban(std::string_view text, Verdict& verdict)
+// The registry check inlined here, where a list calls it for every line: with
+// the suggestions as its other caller the compiler would not choose to.
+[[gnu::flatten]] void Judge::RegistryIban(std::string_view text, Verdict& verdict)
 {
     using BkUtils::IbanFault;
     const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(text);
