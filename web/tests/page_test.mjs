@@ -203,6 +203,20 @@ for (const [file, wanted] of [
 await page.waitForFunction(() => !document.getElementById('start').disabled);
 expect((await text('#rows')).includes('riga troppo lunga (oltre 64 KiB)'), 'the long line\'s reason');
 
+// A file of 2 GB (sparse: no disk taken) is read in slices, never whole:
+// the page answers and shows its progress, and the cancel ends it.
+const huge = path.join(work, 'enorme.bin');
+fs.closeSync(fs.openSync(huge, 'w'));
+fs.truncateSync(huge, 2 * 1024 * 1024 * 1024);
+await (await page.$('#file')).uploadFile(huge);
+await page.click('#start');
+await page.waitForFunction(() => document.getElementById('progress').value > 0.01, { timeout: 120000 });
+const asked = Date.now();
+await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+expect(Date.now() - asked < 1000, 'the page answers while a file of 2 GB is read');
+await page.click('#cancel');
+await waitText('#list-status', 'Annullato', 'the cancel of a file of 2 GB');
+
 // A large list: worked in the background, drawn only where it shows,
 // cancelled with what it found kept.
 const big = path.join(work, 'grande.txt');
