@@ -176,6 +176,36 @@ try {
 }
 expect(fs.existsSync(downloaded) && fs.readFileSync(downloaded).equals(Buffer.from(expected)), 'the downloaded CSV is the program\'s');
 
+// "Copia come colonna": a line for each row of the sheet, header
+// included, to paste beside it. (The clipboard is read back through the
+// page's own call to it.)
+await page.evaluate(() => {
+  window.copied = [];
+  navigator.clipboard.writeText = async (t) => { window.copied.push(t); };
+});
+await tabTo('copy-column');
+await page.keyboard.press('Enter');
+await waitText('#copy-column', 'Copiato', 'the column copied');
+const column = await page.evaluate(() => window.copied[0]);
+expect(column === 'Esito\ncorretto\nerrato: CIN errato: per questo conto è E\ncorretto\nerrato: campo vuoto\ncorretto\n',
+  'the column to paste: ' + JSON.stringify(column));
+
+// A file dropped on the page is taken as one chosen. (Headless Chromium
+// does not drag files from disk: the drop comes as the page receives it.)
+await page.$eval('#header', (e) => { e.checked = false; });
+await clear('column');
+await clear('shown');
+await page.$eval('#drop', (zone) => {
+  const data = new DataTransfer();
+  data.items.add(new File(['IT60X0542811101000000123456\nDE89370400440532013000\n'], 'trascinato.txt'));
+  for (const type of ['dragover', 'drop']) zone.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+});
+await waitText('#list-status', 'File: trascinato.txt', 'the file dropped');
+await tabTo('start');
+await page.keyboard.press('Enter');
+await waitText('#list-status', '2 righe, 2 corrette, 0 errate', 'the dropped file checked');
+await page.$eval('#header', (e) => { e.checked = true; });
+
 // Cells pasted from a sheet arrive tab-separated.
 await page.focus('#paste');
 await page.keyboard.sendCharacter('Nome\tIBAN\nRossi\tIT60X0542811101000000123456\nBianchi\tIT60X0542811101000000123457\n');
