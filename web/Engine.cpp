@@ -143,9 +143,14 @@ EMSCRIPTEN_KEEPALIVE const char* rr_iban(const char* utf8)
     const std::string electronic = BkUtils::ElectronicFormat(text);
     json.Text("elettronico", electronic);
     const BkUtils::IbanVerdict r = BkUtils::CheckIbanRegistry(text);
-    const bool unfinished = r.fault == BkUtils::IbanFault::Length && r.length < r.country->length;
+    bool unfinished = r.fault == BkUtils::IbanFault::Length && r.length < r.country->length;
     if (unfinished)
         json.Number("mancano", r.country->length - r.length).Text("paese_di", r.country->forName);
+    // One letter: the start of a country code, not yet a wrong IBAN.
+    if (electronic.size() == 1 && BkUtils::IsCapital(electronic[0])) {
+        unfinished = true;
+        json.Bool("inizio", true);
+    }
     if (v.correct) {
         const BkUtils::IbanCountry& c = *r.country;
         const std::string_view bban = std::string_view(electronic).substr(4);

@@ -80,6 +80,10 @@
       return;
     }
     const r = call('rr_iban', value);
+    if (r.inizio) {
+      box.textContent = 'Continua a scrivere: un IBAN comincia con la sigla del paese';
+      return;
+    }
     if (r.mancano) {
       box.textContent = `${r.mancano === 1 ? 'Manca 1 carattere' : `Mancano ${r.mancano} caratteri`} ${r.paese_di}`;
       return;

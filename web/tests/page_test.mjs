@@ -66,7 +66,9 @@ const clear = async (id) => {
 
 // Controlla IBAN, typed key by key: while short it counts what is missing.
 await tabTo('iban');
-await page.keyboard.type('IT60X05428', { delay: 5 });
+await page.keyboard.type('I');
+await waitText('#iban-verdict', 'Continua a scrivere', 'the first letter');
+await page.keyboard.type('T60X05428', { delay: 5 });
 await waitText('#iban-verdict', "Mancano 17 caratteri per l'Italia", 'a short IBAN');
 expect(!(await text('#iban-verdict')).includes('errato'), 'a short IBAN is not called wrong');
 await page.keyboard.type('11101000000123456', { delay: 5 });
