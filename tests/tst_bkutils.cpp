@@ -1,4 +1,5 @@
 #include "BkUtils.h"
+#include "CaseNames.h"
 #include "Cpu.h"
 #include "GuardedPage.h"
 #include "Mod97.h"
@@ -11,11 +12,15 @@
 #include <string>
 #include <vector>
 
+using CaseNames::PrintTo;
+
 using BkUtils::CheckBBAN;
 using BkUtils::CheckIBAN;
 using BkUtils::ComputeCIN;
 
 namespace {
+
+using CaseNames::PrintTo;
 
 // The example coordinates published for Italian IBANs.
 const std::string ExampleAccount = "000000123456";
@@ -29,11 +34,6 @@ struct CinCase {
     std::string account;
     std::string cin;
 };
-
-void PrintTo(const CinCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ComputeCinTest : public testing::TestWithParam<CinCase> { };
 
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ComputeCinTest,
         CinCase {"SixDigitAbiBesideShortAccount", 100000, 11101, "00000123456", ""},
         CinCase {"SixDigitCabBesideShortAccount", 5428, 111010, "00000123456", ""},
         CinCase {"LargestInt", INT_MAX, 0, "0", ""}),
-    [](const testing::TestParamInfo<CinCase>& info) { return std::string(info.param.name); });
+    CaseNames::ByName());
 
 TEST(ComputeCin, AbiIsWrittenWithLeadingZeros)
 {
@@ -112,11 +112,6 @@ struct BbanCase {
     bool valid;
 };
 
-void PrintTo(const BbanCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class CheckBbanTest : public testing::TestWithParam<BbanCase> { };
 
 TEST_P(CheckBbanTest, Judges)
@@ -142,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckBbanTest,
         BbanCase {"Length22", "X054281110100000012345", false},
         BbanCase {"Length24", "X05428111010000001234567", false},
         BbanCase {"LeadingSpace", " X0542811101000000123456", false}, BbanCase {"Empty", "", false}),
-    [](const testing::TestParamInfo<BbanCase>& info) { return std::string(info.param.name); });
+    CaseNames::ByName());
 
 struct IbanCase {
     const char* name;
@@ -150,11 +145,6 @@ struct IbanCase {
     bool valid;
     bool warned;
 };
-
-void PrintTo(const IbanCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class CheckIbanTest : public testing::TestWithParam<IbanCase> { };
 
@@ -196,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckIbanTest,
         IbanCase {"LetterAsCheckDigit", "IT6OX0542811101000000123456", false, false},
         IbanCase {"ByteAbove127", "IT60X054281110100000012345\xE0", false, false},
         IbanCase {"ThreeCharacters", "IT6", false, true}, IbanCase {"Empty", "", false, true}),
-    [](const testing::TestParamInfo<IbanCase>& info) { return std::string(info.param.name); });
+    CaseNames::ByName());
 
 // One published IBAN (the IBAN registry's example) for each row of the
 // table: each is valid and draws no warning, so a row with a wrong code or
@@ -213,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(EveryTableCountry, CheckIbanTest,
         IbanCase {"LU", "LU280019400644750000", true, false}, IbanCase {"NL", "NL91ABNA0417164300", true, false},
         IbanCase {"PT", "PT50000201231234567890154", true, false},
         IbanCase {"SE", "SE4550000000058398257466", true, false}),
-    [](const testing::TestParamInfo<IbanCase>& info) { return std::string(info.param.name); });
+    CaseNames::ByName());
 
 TEST(CheckIban, CheckDigitsOutside02To98AreRefusedEvenWithRemainderOne)
 {
@@ -284,11 +274,6 @@ struct WindowFaultCase {
     std::size_t position;
 };
 
-void PrintTo(const WindowFaultCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class WindowFault : public testing::TestWithParam<WindowFaultCase> { };
 
 TEST_P(WindowFault, NamesTheFirstRuleBroken)
@@ -315,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowFault,
         WindowFaultCase {"CheckDigits00", "IT00X0542811101000000123456", Fault::CheckDigitRange, 0},
         WindowFaultCase {"CheckDigits99", "IT99X0542811101000000123456", Fault::CheckDigitRange, 0},
         WindowFaultCase {"CheckDigitsWrong", "IT61X0542811101000000123456", Fault::CheckDigits, 0}),
-    [](const testing::TestParamInfo<WindowFaultCase>& info) { return std::string(info.param.name); });
+    CaseNames::ByName());
 
 namespace BkUtils::Cpu {
 // A path's name in the test list, not its byte.

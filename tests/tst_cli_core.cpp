@@ -2,6 +2,7 @@
 // line numbers, CSV fields, escapes, messages and the command line.
 #include "BkUtils.h"
 #include "Bytes.h"
+#include "CaseNames.h"
 #include "Checker.h"
 #include "Encoding.h"
 #include "Fields.h"
@@ -28,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+using CaseNames::PrintTo;
 
 struct Got {
     std::uint64_t line;
@@ -103,11 +106,6 @@ struct ReaderCase {
     std::vector<Got> expected;
 };
 
-void PrintTo(const ReaderCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class Reader : public testing::TestWithParam<ReaderCase> { };
 
 // From a file, and through every split of the bytes into two reads: a line
@@ -165,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reader, testing::Values(
                {{1, std::string(RecordReader::MaxRecord, 'r'), false}, {2, "ok", false}}},
     ReaderCase{"RecordOneLongerThanTheLongest", std::string(RecordReader::MaxRecord + 1, 'r') + "\nok", 0,
                {{1, std::string(RecordReader::MaxRecord, 'r'), true}, {2, "ok", false}}}
-), [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
+), CaseNames::ByName());
 // clang-format on
 
 // The long records as a pipe hands them out: 65,536 bytes a read, and
@@ -349,11 +347,6 @@ struct FieldCase {
     const char* field;
 };
 
-void PrintTo(const FieldCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class Csv : public testing::TestWithParam<FieldCase> { };
 
 TEST_P(Csv, FieldOfALine)
@@ -381,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Csv, testing::Values(
     FieldCase{"Unclosed", "\"abc;def", 1, true, "abc;def"},
     FieldCase{"TextAfterClosingQuote", "\"ab\"cd;e", 1, true, "abcd"},
     FieldCase{"QuoteNotAtStart", "ab\"c;d", 1, true, "ab\"c"}
-), [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+), CaseNames::ByName());
 // clang-format on
 
 TEST(Escapes, KeepEveryOutputLineToItsFields)
@@ -415,11 +408,6 @@ struct DecodingCase {
     std::string expected;
     bool switches; // Detect: the note is due
 };
-
-void PrintTo(const DecodingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Decoding : public testing::TestWithParam<DecodingCase> { };
 
@@ -472,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Decoding, testing::Values(
     DecodingCase{"AccentAfterALongAsciiRun", std::string(114, 'a') + "\xE0" + std::string(70, 'b'), Encoding::Detect,
                  std::string(114, 'a') + "\xC3\xA0" + std::string(70, 'b'), true},
     DecodingCase{"ForcedWindows1252", "\xC3\xA0", Encoding::Windows1252, "\xC3\x83\xC2\xA0", false}
-), [](const testing::TestParamInfo<DecodingCase>& info) { return std::string(info.param.name); });
+), CaseNames::ByName());
 // clang-format on
 
 // The first line of a list, taken for a header or for a code.
@@ -482,11 +470,6 @@ struct HeaderCase {
     Mode mode;
     bool header;
 };
-
-void PrintTo(const HeaderCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Header : public testing::TestWithParam<HeaderCase> { };
 
@@ -512,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Header, testing::Values(
     HeaderCase{"BicOfElevenInLowerCase", "deutdeffxxx", Mode::Bic, false},
     HeaderCase{"BicWordOfNineLetters", "CODICEBIC", Mode::Bic, true},
     HeaderCase{"EightLettersAsAnIbanHeader", "FORNITOR", Mode::Iban, true}
-), [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+), CaseNames::ByName());
 // clang-format on
 
 // Every reason the list checker gives, from the fault the check found: the
@@ -523,11 +506,6 @@ struct ReasonCase {
     bool asWindow;
     std::string note;
 };
-
-void PrintTo(const ReasonCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Reason : public testing::TestWithParam<ReasonCase> { };
 
@@ -583,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reason, testing::Values(
     ReasonCase{"RegistryCheckDigits", "IT61X0542811101000000123456", false, "cifre di controllo errate"},
     ReasonCase{"RegistryCin", "IT64V1749734306ZEGBYIL1IXW4", false, "CIN errato: per questo conto è E"},
     ReasonCase{"RegistryNational", "BE41539007547035", false, "cifre di controllo nazionali errate"}
-), [](const testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
+), CaseNames::ByName());
 // clang-format on
 
 // The checker's one flow from a memory source into a memory sink, as the

@@ -2,6 +2,7 @@
 #include "IbanRegistry.h"
 
 #include "BkUtils.h"
+#include "CaseNames.h"
 #include "Cpu.h"
 #include "GuardedPage.h"
 #include "PublishedRegistry.h"
@@ -16,6 +17,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+using CaseNames::PrintTo;
 
 using namespace BkUtils;
 
@@ -158,11 +161,6 @@ struct Mutation {
     CharClass expected; // Class only
 };
 
-void PrintTo(const Mutation& m, std::ostream* os)
-{
-    *os << m.name;
-}
-
 class RegistryMutation : public testing::TestWithParam<Mutation> { };
 
 // What a paste leaves is taken away; what else does not belong is named.
@@ -209,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachKind, RegistryMutation, testing::Values(
     Mutation{"GermanAccountDigitChanged", "DE89370400440532013001", IbanFault::CheckDigits, 0, {}},
     Mutation{"ItalianCinWrong", "IT64V1749734306ZEGBYIL1IXW4", IbanFault::NationalDigits, 0, {}},
     Mutation{"BelgianNationalWrong", "BE41539007547035", IbanFault::NationalDigits, 0, {}}
-), [](const testing::TestParamInfo<Mutation>& info) { return std::string(info.param.name); });
+), CaseNames::ByName());
 // clang-format on
 
 namespace BkUtils::Cpu {
@@ -340,11 +338,6 @@ TEST(RegistryCheck, MakesNoAllocation)
     EXPECT_EQ(correct, 2 * 89 + 1);
 }
 
-void PrintTo(const RealIban& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class NationalRule : public testing::TestWithParam<RealIban> { };
 
 TEST_P(NationalRule, HoldsForRealAccountsAndCatchesOneDigitChanged)
@@ -365,8 +358,7 @@ TEST_P(NationalRule, HoldsForRealAccountsAndCatchesOneDigitChanged)
     EXPECT_EQ(CheckIbanRegistry(changed).fault, IbanFault::NationalDigits) << changed;
 }
 
-INSTANTIATE_TEST_SUITE_P(Published, NationalRule, testing::ValuesIn(RealIbans),
-    [](const testing::TestParamInfo<RealIban>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Published, NationalRule, testing::ValuesIn(RealIbans), CaseNames::ByName());
 
 // National check digits that stand in for the right ones: each gives the
 // same remainder by 97 as the right pair (00 for 97, 01 for 98, 98 for 01,
@@ -376,11 +368,6 @@ struct StandIn {
     const char* name;
     const char* iban; // the stand-in, its IBAN check digits right
 };
-
-void PrintTo(const StandIn& s, std::ostream* os)
-{
-    *os << s.name;
-}
 
 class NationalStandIn : public testing::TestWithParam<StandIn> { };
 
@@ -397,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NationalStandIn, testing::Values(
     StandIn{"PT_01For98", "PT50591559291001450759201"},
     StandIn{"RS_99For02", "RS35444052554502754399"},
     StandIn{"BA_00For97", "BA396470811984413200"}
-), [](const testing::TestParamInfo<StandIn>& info) { return std::string(info.param.name); });
+), CaseNames::ByName());
 // clang-format on
 
 // The same for every country whose national digits are a remainder's
@@ -503,11 +490,6 @@ struct BicCase {
     const char* country;
 };
 
-void PrintTo(const BicCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class Bic : public testing::TestWithParam<BicCase> { };
 
 TEST_P(Bic, IsJudged)
@@ -538,5 +520,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, Bic, testing::Values(
     BicCase{"NotACountry", "UNCRI1MMXXX", BicFault::Country, false, nullptr},
     BicCase{"SymbolInLocation", "UNCRITM-XXX", BicFault::Location, false, "Italia"},
     BicCase{"SymbolInBranch", "UNCRITMMXX-", BicFault::Branch, false, "Italia"}
-), [](const testing::TestParamInfo<BicCase>& info) { return std::string(info.param.name); });
+), CaseNames::ByName());
 // clang-format on

@@ -2,6 +2,7 @@
 // or registry IBAN leads back to it, and the ranking puts the likely first.
 #include "IbanSuggest.h"
 
+#include "CaseNames.h"
 #include "RealIbans.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+using CaseNames::PrintTo;
 
 using namespace BkUtils;
 
@@ -84,11 +87,6 @@ struct SuggestCase {
     bool checkDigitsOnly;
 };
 
-void PrintTo(const SuggestCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class Ranking : public testing::TestWithParam<SuggestCase> { };
 
 TEST_P(Ranking, PutsTheLikelyFirst)
@@ -128,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Ranking, testing::Values(
                 IbanEdit::Replace, 4, true},
     SuggestCase{"TooFarOffHasNone", "IT60X0542811101000999123457", 0, "", IbanEdit::Swap, 0, false},
     SuggestCase{"NoCountryAtAll", "ZZ60X0542811101000000123456", 0, "", IbanEdit::Swap, 0, false}
-), [](const testing::TestParamInfo<SuggestCase>& info) { return std::string(info.param.name); });
+), CaseNames::ByName());
 // clang-format on
 
 // A German IBAN has no national check digits: a wrong check digit has
