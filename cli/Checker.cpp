@@ -572,6 +572,13 @@ void Checker::KeepShownNames(std::string_view header)
     }
 }
 
+std::string Checker::ShownName(std::size_t i, std::string_view unnamed) const
+{
+    if (i < m_shownNames.size() && !m_shownNames[i].empty())
+        return m_shownNames[i];
+    return std::string(unnamed) + std::to_string(m_options.shown[i]);
+}
+
 void Checker::WriteCsvHeader()
 {
     m_wroteHeader = true;
@@ -582,8 +589,7 @@ void Checker::WriteCsvHeader()
     row += "\"riga\";\"testo\";\"esito\"";
     for (std::size_t i = 0; i < m_options.shown.size(); ++i) {
         row += ';';
-        const bool named = i < m_shownNames.size() && !m_shownNames[i].empty();
-        AppendCsvField(row, named ? m_shownNames[i] : "campo " + std::to_string(m_options.shown[i]));
+        AppendCsvField(row, ShownName(i, "campo "));
     }
     row += m_options.mode == Mode::Cin ? ";\"CIN o motivo\"" : ";\"nota\"";
     if (m_options.compose)
@@ -635,72 +641,34 @@ void Checker::EmitStructured(std::string_view shown, std::string_view line)
         }
         m_line += '\r'; // RFC 4180's line end, with the one EndLine writes
     } else {
-        // key: the name with its quotes, the comma before it and the colon.
-        const auto text = [this](std::string_view key, std::string_view text, bool present) {
-            m_line.append(key);
-            if (present)
-                AppendJsonString(m_line, text);
-            else
-                m_line += "null"sv;
-        };
-        if (!m_input.empty()) {
-            text("{\"file\":"sv, m_input, true);
-            m_line += ","sv;
-        } else {
-            m_line += '{';
-        }
-        m_line += "\"riga\":"sv;
-        m_line.append(number);
-        text(",\"testo\":"sv, shown, true);
-        text(",\"esito\":"sv, verdict, true);
-        text(",\"motivo\":"sv, note, !correct);
-        m_line += ",\"posizione\":"sv;
-        if (m_verdict.position > 0) {
-            char position[24];
-            m_line.append(position,
-                static_cast<std::size_t>(
-                    std::to_chars(position, position + sizeof position, m_verdict.position).ptr - position));
-        } else {
-            m_line += "null"sv;
-        }
-        text(",\"paese\":"sv, m_verdict.country, !m_verdict.country.empty());
-        text(",\"nota\":"sv, note, correct && !note.empty());
+        JsonObject json(m_line);
+        if (!m_input.empty())
+            json.Text("file", m_input);
+        json.Value("riga").append(number);
+        json.Text("testo", shown)
+            .Text("esito", verdict)
+            .Text("motivo", note, !correct)
+            .Number("posizione", m_verdict.position, m_verdict.position > 0)
+            .Text("paese", m_verdict.country, !m_verdict.country.empty())
+            .Text("nota", note, correct && !note.empty());
         if (!m_options.shown.empty()) {
-            m_line += ",\"campi\":{"sv;
+            JsonObject fields(json.Value("campi"));
             for (std::size_t i = 0; i < m_options.shown.size(); ++i) {
-                if (i > 0)
-                    m_line += ',';
-                const bool named = i < m_shownNames.size() && !m_shownNames[i].empty();
-                AppendJsonString(m_line, named ? m_shownNames[i] : std::to_string(m_options.shown[i]));
-                m_line += ':';
                 const bool present = Field(line, m_options.shown[i], m_fieldScratch, value);
-                text({}, value, present);
+                fields.Named(ShownName(i, ""), value, present);
             }
-            m_line += '}';
+            fields.End();
         }
         if (m_options.suggest) {
             const BkUtils::IbanSuggestions* s = m_suggested ? &m_suggestions : nullptr;
-            m_line += ",\"possibili\":"sv;
-            m_line += std::to_string(s ? s->total : 0);
-            m_line += ",\"suggerimenti\":["sv;
-            if (s && s->total <= TooManySuggestions) {
-                for (std::size_t i = 0; i < std::min(s->kept, ShownSuggestions); ++i) {
-                    const BkUtils::IbanCandidate& c = s->best[i];
-                    text(i > 0 ? ",{\"testo\":"sv : "{\"testo\":"sv, c.Text(), true);
-                    text(",\"modifica\":"sv, EditWords(c), true);
-                    m_line += ",\"posizione\":"sv;
-                    m_line += std::to_string(c.position);
-                    m_line += c.checkDigitsOnly ? ",\"solo_cifre_di_controllo\":true}"sv
-                                                : ",\"solo_cifre_di_controllo\":false}"sv;
-                }
-            }
-            m_line += ']';
+            json.Number("possibili", s ? s->total : 0);
+            AppendSuggestionsJson(json.Value("suggerimenti"), s);
         }
         if (cin)
-            text(",\"cin\":"sv, m_verdict.cin, correct);
+            json.Text("cin", m_verdict.cin, correct);
         if (m_options.compose)
-            text(",\"iban\":"sv, m_verdict.iban, correct);
-        m_line += '}';
+            json.Text("iban", m_verdict.iban, correct);
+        json.End();
     }
     m_out.Put(m_line);
     m_out.EndLine();

@@ -98,6 +98,9 @@ private:
     void WriteCsvHeader();
     // The names of the --mostra fields in a header line.
     void KeepShownNames(std::string_view header);
+    // The name of the i-th --mostra field: the header's, or unnamed and its
+    // number.
+    std::string ShownName(std::size_t i, std::string_view unnamed) const;
 
     const Options& m_options;
     Output& m_out;

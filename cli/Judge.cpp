@@ -3,6 +3,7 @@
 #include "BkUtils.h"
 #include "Bytes.h"
 #include "IbanRegistry.h"
+#include "Output.h"
 
 #include <array>
 #include <charconv>
@@ -119,10 +120,8 @@ void AddShown(std::string& note, char c)
         note += static_cast<char>(0xC0 | (b >> 6));
         note += static_cast<char>(0x80 | (b & 0x3F));
     } else if (b < 0x20 || b == 0x7F || b == '\\') {
-        static const char hex[] = "0123456789abcdef";
         note += "\\x";
-        note += hex[b >> 4];
-        note += hex[b & 15];
+        AppendHex(note, b);
     } else {
         note += c;
     }
@@ -373,7 +372,7 @@ void Judge::Iban(std::string_view text, Verdict& verdict)
 
 // The registry check inlined here, where a list calls it for every line: with
 // the suggestions as its other caller the compiler would not choose to.
-[[gnu::flatten]] void Judge::RegistryIban(std::string_view text, Verdict& verdict)
+[[gnu::flatten]] BkUtils::IbanVerdict Judge::RegistryIban(std::string_view text, Verdict& verdict)
 {
     using BkUtils::IbanFault;
     const BkUtils::IbanVerdict v = BkUtils::CheckIbanRegistry(text);
@@ -383,18 +382,19 @@ void Judge::Iban(std::string_view text, Verdict& verdict)
     case IbanFault::None:
         verdict.fixedNote = CountryNote(*v.country);
         verdict.country = v.country->code;
-        return;
+        return v;
     case IbanFault::CheckDigitRange:
         verdict.fixedNote = CheckDigitRangeReason;
-        return;
+        return v;
     case IbanFault::CheckDigits:
         verdict.fixedNote = CheckDigitsReason;
-        return;
+        return v;
     default:
         if (v.fault == IbanFault::Character || v.fault == IbanFault::Class)
             verdict.position = v.position;
         AddRegistryReason(v, m_empty, verdict.note);
     }
+    return v;
 }
 
 void Judge::Bic(std::string_view text, Verdict& verdict)
@@ -511,4 +511,23 @@ std::string SuggestionWords(const BkUtils::IbanSuggestions& s)
         words += ')';
     }
     return words;
+}
+
+void AppendSuggestionsJson(std::string& out, const BkUtils::IbanSuggestions* s)
+{
+    out += '[';
+    if (s && s->total <= TooManySuggestions) {
+        for (std::size_t i = 0; i < std::min(s->kept, ShownSuggestions); ++i) {
+            const BkUtils::IbanCandidate& c = s->best[i];
+            if (i > 0)
+                out += ',';
+            JsonObject(out)
+                .Text("testo", c.Text())
+                .Text("modifica", EditWords(c))
+                .Number("posizione", c.position)
+                .Bool("solo_cifre_di_controllo", c.checkDigitsOnly)
+                .End();
+        }
+    }
+    out += ']';
 }

@@ -52,6 +52,11 @@ std::string EditWords(const BkUtils::IbanCandidate& candidate);
 // that there are too many (over 20) or none.
 std::string SuggestionWords(const BkUtils::IbanSuggestions& suggestions);
 
+// The candidates SuggestionWords would show, as a JSON array appended to
+// out: objects with testo, modifica, posizione and solo_cifre_di_controllo;
+// empty when suggestions is nullptr.
+void AppendSuggestionsJson(std::string& out, const BkUtils::IbanSuggestions* suggestions);
+
 // The most shown, and the most beyond which none are.
 inline constexpr std::size_t ShownSuggestions = 5;
 inline constexpr std::size_t TooManySuggestions = 20;
@@ -63,8 +68,9 @@ public:
     void Iban(std::string_view text, Verdict& verdict);
     // Against the IBAN registry: structure, check digits and national check
     // digits, blanks and lower case accepted. A correct IBAN's note is its
-    // country's name.
-    void RegistryIban(std::string_view text, Verdict& verdict);
+    // country's name. Gives the registry's own verdict, which says more
+    // (its country and length).
+    BkUtils::IbanVerdict RegistryIban(std::string_view text, Verdict& verdict);
     // As an ISO 9362 BIC; a correct BIC's note is its country's name, and
     // says when it is a test BIC.
     void Bic(std::string_view text, Verdict& verdict);

@@ -2,6 +2,8 @@
 
 #include "Encoding.h"
 
+#include <charconv>
+
 namespace {
 // A block and the longest line beside it: records are cut at 64 KiB, so a
 // line (text, notes, shown fields) rarely needs more. Small for the same
@@ -23,13 +25,53 @@ void AppendEscaped(std::string& out, std::string_view text)
         } else if (c == '\\') {
             out += "\\\\";
         } else {
-            static const char hex[] = "0123456789abcdef";
             out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            AppendHex(out, c);
         }
     }
     out.append(text.substr(plain));
+}
+
+void AppendHex(std::string& out, unsigned char byte)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    out += Digits[byte >> 4];
+    out += Digits[byte & 15];
+}
+
+void JsonObject::Key(std::string_view key)
+{
+    char room[64];
+    if (key.size() > sizeof room - 4) {
+        // Longer than any key of ours: piece by piece.
+        m_out += m_first ? "\"" : ",\"";
+        m_first = false;
+        m_out += key;
+        m_out += "\":";
+        return;
+    }
+    char* to = room;
+    if (!m_first)
+        *to++ = ',';
+    m_first = false;
+    *to++ = '"';
+    std::memcpy(to, key.data(), key.size());
+    to += key.size();
+    *to++ = '"';
+    *to++ = ':';
+    m_out.append(room, static_cast<std::size_t>(to - room));
+}
+
+JsonObject& JsonObject::Number(std::string_view key, std::size_t value, bool present)
+{
+    Key(key);
+    if (!present) {
+        m_out += std::string_view("null");
+        return *this;
+    }
+    char digits[24];
+    m_out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    return *this;
 }
 
 void AppendCsvField(std::string& out, std::string_view text)
@@ -87,10 +129,8 @@ void AppendJsonString(std::string& out, std::string_view text)
             if (c >= 0x80) {
                 out += "\xEF\xBF\xBD"; // U+FFFD
             } else {
-                static const char hex[] = "0123456789abcdef";
                 out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 15];
+                AppendHex(out, c);
             }
         }
     }

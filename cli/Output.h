@@ -23,6 +23,65 @@ void AppendCsvField(std::string& out, std::string_view text);
 // U+FFFD, so the line is always valid JSON.
 void AppendJsonString(std::string& out, std::string_view text);
 
+// A byte as two lower-case hexadecimal digits, the tail of every escape.
+void AppendHex(std::string& out, unsigned char byte);
+
+// A JSON object written into out key by key; End closes it. Keys are the
+// program's own words, written as they are; Named takes a name from the
+// input, escaped as AppendJsonString escapes texts. A value given as absent
+// is written null.
+class JsonObject {
+public:
+    explicit JsonObject(std::string& out)
+        : m_out(out)
+    {
+        m_out += '{';
+    }
+    JsonObject& Text(std::string_view key, std::string_view value, bool present = true)
+    {
+        Key(key);
+        return Value(value, present);
+    }
+    JsonObject& Named(std::string_view name, std::string_view value, bool present = true)
+    {
+        if (!m_first)
+            m_out += ',';
+        m_first = false;
+        AppendJsonString(m_out, name);
+        m_out += ':';
+        return Value(value, present);
+    }
+    JsonObject& Number(std::string_view key, std::size_t value, bool present = true);
+    JsonObject& Bool(std::string_view key, bool value)
+    {
+        Key(key);
+        m_out += value ? std::string_view("true") : std::string_view("false");
+        return *this;
+    }
+    // Where the value of key is to be written, as JSON, by the caller.
+    std::string& Value(std::string_view key)
+    {
+        Key(key);
+        return m_out;
+    }
+    void End() { m_out += '}'; }
+
+private:
+    // The comma, the quoted key and the colon in one append: a list writes
+    // ten keys a line.
+    void Key(std::string_view key);
+    JsonObject& Value(std::string_view value, bool present)
+    {
+        if (present)
+            AppendJsonString(m_out, value);
+        else
+            m_out += std::string_view("null");
+        return *this;
+    }
+    std::string& m_out;
+    bool m_first = true;
+};
+
 // The results handed to a Sink in large blocks of whole lines: what is
 // written ends at a line end, so a run that is interrupted never leaves half
 // a line. With lineByLine (a terminal), every line is handed over as soon as

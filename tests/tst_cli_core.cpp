@@ -399,6 +399,24 @@ TEST(Escapes, JsonStringsStayValidWhateverTheBytes)
     EXPECT_EQ(out, "\"\\\"\\\\\\n\\r\\t\\u0001\x7f\xC3\xA0\xEF\xBF\xBDz\"");
 }
 
+TEST(Escapes, JsonObjectsKeyByKey)
+{
+    std::string out;
+    const std::string longKey(70, 'k');
+    JsonObject(out)
+        .Text("a", "x\"y")
+        .Text("b", "", false)
+        .Number("n", 42)
+        .Number("m", 0, false)
+        .Bool("t", true)
+        .Named("Città \"x\"", "1")
+        .Text(longKey, "z")
+        .End();
+    EXPECT_EQ(out,
+        "{\"a\":\"x\\\"y\",\"b\":null,\"n\":42,\"m\":null,\"t\":true,\"Città \\\"x\\\"\":\"1\",\"" + longKey
+            + "\":\"z\"}");
+}
+
 // Bytes as the decoding source gives them, however it is asked and however
 // its input arrives.
 struct DecodingCase {

@@ -40,50 +40,21 @@ public:
     }
 };
 
+// Each function's answer, valid until the next call.
 std::string g_result;
 
-// A JSON object built key by key.
-class Json {
-public:
-    Json& Text(const char* key, std::string_view value)
-    {
-        Key(key);
-        AppendJsonString(m_text, value);
-        return *this;
-    }
-    Json& Number(const char* key, std::size_t value)
-    {
-        Key(key);
-        m_text += std::to_string(value);
-        return *this;
-    }
-    Json& Bool(const char* key, bool value)
-    {
-        Key(key);
-        m_text += value ? "true" : "false";
-        return *this;
-    }
-    Json& Raw(const char* key, std::string_view json)
-    {
-        Key(key);
-        m_text += json;
-        return *this;
-    }
-    const char* Done()
-    {
-        g_result = m_text + "}";
-        return g_result.c_str();
-    }
+// The answer's object, begun afresh.
+JsonObject Answer()
+{
+    g_result.clear();
+    return JsonObject(g_result);
+}
 
-private:
-    void Key(const char* key)
-    {
-        m_text += m_text.size() > 1 ? ",\"" : "\"";
-        m_text += key;
-        m_text += "\":";
-    }
-    std::string m_text = "{";
-};
+const char* Done(JsonObject& json)
+{
+    json.End();
+    return g_result.c_str();
+}
 
 // The text as the list checker judges a field of a line: UTF-8 characters
 // as single bytes.
@@ -95,7 +66,7 @@ std::string Typed(const char* utf8)
 }
 
 // The words of a verdict, as rarerada-check writes them.
-void AddVerdict(Json& json, const ::Verdict& v)
+void AddVerdict(JsonObject& json, const ::Verdict& v)
 {
     json.Text("esito", v.correct ? "corretto" : "errato");
     if (v.correct)
@@ -104,24 +75,6 @@ void AddVerdict(Json& json, const ::Verdict& v)
         json.Text("motivo", v.Note());
     if (v.position > 0)
         json.Number("posizione", v.position);
-}
-
-std::string SuggestionsJson(const BkUtils::IbanSuggestions& s)
-{
-    std::string list = "[";
-    if (s.total <= TooManySuggestions) {
-        for (std::size_t i = 0; i < std::min(s.kept, ShownSuggestions); ++i) {
-            if (i > 0)
-                list += ',';
-            list += "{\"testo\":";
-            AppendJsonString(list, s.best[i].Text());
-            list += ",\"modifica\":";
-            AppendJsonString(list, EditWords(s.best[i]));
-            list += ",\"solo_cifre_di_controllo\":";
-            list += s.best[i].checkDigitsOnly ? "true}" : "false}";
-        }
-    }
-    return list + "]";
 }
 
 } // namespace
@@ -137,12 +90,11 @@ EMSCRIPTEN_KEEPALIVE const char* rr_iban(const char* utf8)
     const std::string text = Typed(utf8);
     Judge judge;
     ::Verdict v;
-    judge.RegistryIban(text, v);
-    Json json;
+    const BkUtils::IbanVerdict r = judge.RegistryIban(text, v);
+    JsonObject json = Answer();
     AddVerdict(json, v);
     const std::string electronic = BkUtils::ElectronicFormat(text);
     json.Text("elettronico", electronic);
-    const BkUtils::IbanVerdict r = BkUtils::CheckIbanRegistry(text);
     bool unfinished = r.fault == BkUtils::IbanFault::Length && r.length < r.country->length;
     if (unfinished)
         json.Number("mancano", r.country->length - r.length).Text("paese_di", r.country->forName);
@@ -169,9 +121,10 @@ EMSCRIPTEN_KEEPALIVE const char* rr_iban(const char* utf8)
                 .Text("conto", bban.substr(11));
     } else if (!electronic.empty() && !unfinished) {
         const BkUtils::IbanSuggestions s = BkUtils::SuggestIbans(text);
-        json.Number("possibili", s.total).Raw("suggerimenti", SuggestionsJson(s));
+        json.Number("possibili", s.total);
+        AppendSuggestionsJson(json.Value("suggerimenti"), &s);
     }
-    return json.Done();
+    return Done(json);
 }
 
 // The CIN of ABI, CAB and account as rarerada-check cin --iban takes them
@@ -181,15 +134,14 @@ EMSCRIPTEN_KEEPALIVE const char* rr_cin(const char* abi, const char* cab, const 
     Judge judge;
     ::Verdict v;
     judge.Cin(Typed(abi), Typed(cab), Typed(account), true, v);
-    Json json;
+    JsonObject json = Answer();
     json.Text("esito", v.correct ? "corretto" : "errato");
     if (!v.correct)
-        return json.Text("motivo", v.Note()).Done();
-    return json.Text("cin", v.cin)
-        .Text("bban", std::string_view(v.iban).substr(4))
-        .Text("iban", v.iban)
-        .Text("stampa", BkUtils::PrintFormat(v.iban))
-        .Done();
+        return Done(json.Text("motivo", v.Note()));
+    return Done(json.Text("cin", v.cin)
+                    .Text("bban", std::string_view(v.iban).substr(4))
+                    .Text("iban", v.iban)
+                    .Text("stampa", BkUtils::PrintFormat(v.iban)));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* rr_bban(const char* utf8)
@@ -197,9 +149,9 @@ EMSCRIPTEN_KEEPALIVE const char* rr_bban(const char* utf8)
     Judge judge;
     ::Verdict v;
     judge.Bban(Typed(utf8), v);
-    Json json;
+    JsonObject json = Answer();
     AddVerdict(json, v);
-    return json.Done();
+    return Done(json);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* rr_bic(const char* utf8)
@@ -207,11 +159,11 @@ EMSCRIPTEN_KEEPALIVE const char* rr_bic(const char* utf8)
     Judge judge;
     ::Verdict v;
     judge.Bic(Typed(utf8), v);
-    Json json;
+    JsonObject json = Answer();
     AddVerdict(json, v);
     if (v.correct)
         json.Text("paese", v.country);
-    return json.Done();
+    return Done(json);
 }
 
 // A whole list, as rarerada-check with these words (one a line: the
@@ -231,9 +183,9 @@ EMSCRIPTEN_KEEPALIVE const char* rr_list(const char* words, const char* name)
     for (std::string& a : args)
         argv.push_back(a.data());
     Options options;
-    Json json;
+    JsonObject json = Answer();
     if (const int status = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options); status >= 0)
-        return json.Number("stato", static_cast<std::size_t>(status)).Done();
+        return Done(json.Number("stato", static_cast<std::size_t>(status)));
     PageSink sink;
     Output out(sink);
     Checker checker(options, out);
@@ -242,15 +194,12 @@ EMSCRIPTEN_KEEPALIVE const char* rr_list(const char* words, const char* name)
     checker.Finish();
     out.Flush();
     const Totals t = checker.Counted();
-    return json.Number("stato",
-                   !read              ? 2u
-                       : t.wrong == 0 ? 0u
-                                      : 1u)
-        .Number("righe", t.lines)
-        .Number("corrette", t.correct)
-        .Number("errate", t.wrong)
-        .Number("vuote", t.blank)
-        .Text("riepilogo", checker.Summary())
-        .Done();
+    const std::size_t status = !read ? 2 : t.wrong == 0 ? 0 : 1;
+    return Done(json.Number("stato", status)
+                    .Number("righe", t.lines)
+                    .Number("corrette", t.correct)
+                    .Number("errate", t.wrong)
+                    .Number("vuote", t.blank)
+                    .Text("riepilogo", checker.Summary()));
 }
 }
