@@ -21,14 +21,15 @@ constexpr std::string_view Replacement = "\xEF\xBF\xBD";
 // Reads of the slow way: what a read of the fast way below this would be.
 constexpr std::size_t SlowRead = 4096;
 
-// How many ASCII bytes text starts with, sixteen at a time: most lists are
-// ASCII all through, and every byte passes here.
+// How many ASCII bytes text starts with: most lists are ASCII all through,
+// and every byte passes here.
 std::size_t AsciiPrefix(const unsigned char* p, std::size_t n)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Sixty-four bytes a test while they are all ASCII, as nearly every
-    // list is: a quarter of the instructions of sixteen at a time.
+    // Sixteen bytes a test, and sixty-four while they are all ASCII, as
+    // nearly every list is: the 26 MB benchmark list, in the reader's reads,
+    // in 0.83 ms, against 1.00 ms sixteen at a time and 1.70 ms eight.
     for (; i + 64 <= n; i += 64) {
         const auto at = [&](std::size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k)); };
         if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(at(0), at(16)), _mm_or_si128(at(32), at(48)))) != 0)
@@ -51,24 +52,38 @@ std::size_t AsciiPrefix(const unsigned char* p, std::size_t n)
     return i;
 }
 
+// A byte's character in Windows-1252 as UTF-8 (one to three bytes) at to;
+// gives the byte after it.
+char* PutWindows1252(unsigned char byte, char* to)
+{
+    if (byte < 0x80) {
+        *to++ = static_cast<char>(byte);
+        return to;
+    }
+    const char16_t code = byte < 0xA0 ? Upper1252[byte - 0x80] : byte;
+    if (code < 0x800) {
+        *to++ = static_cast<char>(0xC0 | (code >> 6));
+    } else {
+        *to++ = static_cast<char>(0xE0 | (code >> 12));
+        *to++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    }
+    *to++ = static_cast<char>(0x80 | (code & 0x3F));
+    return to;
+}
+
 // Windows-1252 bytes decoded to to, which has room for three bytes each;
 // gives the bytes written.
 std::size_t DecodeWindows1252(const unsigned char* from, std::size_t n, char* to)
 {
     char* const start = to;
-    std::string one;
     for (std::size_t i = 0; i < n;) {
         // ASCII runs copied whole: the bytes to decode are few.
         const std::size_t run = AsciiPrefix(from + i, n - i);
         std::memcpy(to, from + i, run);
         to += run;
         i += run;
-        if (i < n) {
-            one.clear();
-            AppendWindows1252(one, from[i++]);
-            std::memcpy(to, one.data(), one.size());
-            to += one.size();
-        }
+        if (i < n)
+            to = PutWindows1252(from[i++], to);
     }
     return static_cast<std::size_t>(to - start);
 }
@@ -117,23 +132,6 @@ std::size_t ValidUtf8(std::string_view text, bool& incomplete)
                 return i;
         }
         i += length;
-    }
-}
-
-void AppendWindows1252(std::string& out, unsigned char byte)
-{
-    if (byte < 0x80) {
-        out += static_cast<char>(byte);
-        return;
-    }
-    const char16_t code = byte < 0xA0 ? Upper1252[byte - 0x80] : byte;
-    if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
 

@@ -47,10 +47,6 @@ private:
     bool m_eof = false;
 };
 
-// A byte's character in Windows-1252, as UTF-8 (one to three bytes)
-// appended to out.
-void AppendWindows1252(std::string& out, unsigned char byte);
-
 // The length of the longest start of text that is whole, valid UTF-8 (no
 // overlong forms, surrogates or values past U+10FFFF). incomplete is set
 // when text ends inside a sequence that is valid so far.
