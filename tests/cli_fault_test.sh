@@ -72,15 +72,20 @@ rm -f "$work/long-list.txt"
 # the signal's status, and what the reader gets is whole lines.
 # seconds_since START: elapsed seconds, with a decimal point.
 seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'; }
+# interrupt PID: SIGINT to a run; its exit status in $status, and in $took
+# the seconds until it ended.
+interrupt() {
+    local start=$EPOCHREALTIME
+    kill -INT "$1"
+    status=0
+    wait "$1" || status=$?
+    took=$(seconds_since "$start")
+}
 # timeout passes the signal on, and ends a run that ignores it.
 env --default-signal=INT timeout -s KILL 10 "$check" iban </dev/zero >"$work/zero.out" 2>/dev/null &
 checker=$!
 sleep 0.5
-start=$EPOCHREALTIME
-kill -INT "$checker"
-status=0
-wait "$checker" || status=$?
-took=$(seconds_since "$start")
+interrupt "$checker"
 [ "$status" = 130 ] || fail "SIGINT on /dev/zero: status $status, not 130"
 awk -v t="$took" 'BEGIN { exit !(t < 2) }' || fail "SIGINT on /dev/zero took $took s"
 echo "SIGINT on an endless line: status $status after $took s"
@@ -92,11 +97,7 @@ reader=$!
 env --default-signal=INT timeout -s KILL 10 "$check" iban "$work/big.txt" >"$work/stalled" 2>/dev/null &
 checker=$!
 sleep 1
-start=$EPOCHREALTIME
-kill -INT "$checker"
-status=0
-wait "$checker" || status=$?
-took=$(seconds_since "$start")
+interrupt "$checker"
 wait "$reader"
 [ "$status" = 130 ] || fail "SIGINT with a stalled reader: status $status, not 130"
 awk -v t="$took" 'BEGIN { exit !(t < 2) }' || fail "SIGINT with a stalled reader took $took s"
