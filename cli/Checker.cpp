@@ -1,5 +1,6 @@
 #include "Checker.h"
 
+#include "BkUtils.h"
 #include "Bytes.h"
 #include "Encoding.h"
 #include "Fields.h"
@@ -8,6 +9,7 @@
 #include "Messages.h"
 #include "RecordReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -190,7 +192,7 @@ bool LooksLikeHeader(std::string_view field, Mode mode)
         return false;
     if (mode == Mode::Bic) {
         const std::string e = BkUtils::ElectronicFormat(field);
-        const bool lettersOnly = e.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+        const bool lettersOnly = std::all_of(e.begin(), e.end(), BkUtils::IsCapital);
         if (lettersOnly && (e.size() == 8 || e.size() == 11))
             return false;
     }

@@ -5,6 +5,7 @@
 #include "IbanRegistry.h"
 #include "Output.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -425,11 +426,11 @@ void Judge::Bban(const std::string& typed, Verdict& verdict)
 
 // An account as a list may hold it: blanks and lower case as the registry
 // check takes them, and the leading zeros that a spreadsheet drops put back.
-std::string Account(const std::string& typed)
+static std::string Account(const std::string& typed)
 {
     std::string account = BkUtils::ElectronicFormat(typed);
-    const bool characters
-        = !account.empty() && account.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+    const bool characters = !account.empty()
+        && std::all_of(account.begin(), account.end(), [](char c) { return IsDigit(c) || IsCapital(c); });
     if (characters && account.size() < BkUtils::AccountLength)
         account.insert(0, BkUtils::AccountLength - account.size(), '0');
     return account;
