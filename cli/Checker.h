@@ -57,8 +57,6 @@ public:
         t.wrong = t.lines - t.correct;
         return t;
     }
-    // Whether the first line of some input looked like a header and was judged.
-    bool SawHeader() const { return m_sawHeader; }
     // The summary of the run in Italian, as standard error ends with it:
     // "3 righe, 1 corretta, 2 errate, 0 con avviso" and what was skipped.
     std::string Summary() const;
