@@ -108,7 +108,7 @@ private:
     // Nothing is written beside the verdict but its note (no --mostra
     // fields, CIN or composed IBAN).
     const bool m_onlyNote;
-    bool m_sawHeader = false;
+    bool m_sawHeader = false; // the first line of some input looked like a header and was judged
     std::string m_label;
     std::string m_input; // the input's name in the label, unescaped
     const bool m_structured;
