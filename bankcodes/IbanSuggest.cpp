@@ -2,6 +2,7 @@
 
 #include "BkUtils.h"
 #include "Mod97.h"
+#include "NationalDigits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -194,19 +195,29 @@ int Tier(IbanEdit edit)
     }
 }
 
+// A change that any account can be given, and so a hint rather than a
+// correction: the check digits alone, or the CIN with them.
+bool AnyAccount(const IbanCandidate& c)
+{
+    return c.checkDigitsOnly || c.edit == IbanEdit::Cin;
+}
+
 } // namespace
 
 bool RanksBefore(const IbanCandidate& a, const IbanCandidate& b) noexcept
 {
-    return std::make_tuple(a.checkDigitsOnly, Tier(a.edit), a.position, a.Text())
-        < std::make_tuple(b.checkDigitsOnly, Tier(b.edit), b.position, b.Text());
+    return std::make_tuple(AnyAccount(a), Tier(a.edit), a.position, a.Text())
+        < std::make_tuple(AnyAccount(b), Tier(b.edit), b.position, b.Text());
 }
 
 std::size_t FindIbanCandidates(std::string_view text, IbanCandidate* all, std::size_t capacity) noexcept
 {
     char e[Longest];
     const std::size_t n = ElectronicFormat(text, e, sizeof e);
-    if (n < 4 || n > Longest || CheckIbanRegistry(std::string_view(e, n)).Correct())
+    if (n < 4 || n > Longest)
+        return 0;
+    const IbanVerdict verdict = CheckIbanRegistry(std::string_view(e, n));
+    if (verdict.Correct())
         return 0;
     Search search(e, n, all, capacity);
     const Remainders remainders(e, n);
@@ -279,6 +290,25 @@ std::size_t FindIbanCandidates(std::string_view text, IbanCandidate* all, std::s
                 continue;
             search.Offer(t, n - 1, IbanEdit::Remove, i + 1, e[i], 0);
         }
+    }
+
+    // Check digits that agree with a CIN that ABI, CAB and account do not
+    // call for were made over a BBAN that was already wrong (a slip made
+    // after them would, but for chance, break them), so the edits above
+    // seldom lead back. The slip may be the CIN itself, or a character of
+    // ABI, CAB or account that the CIN was computed without. The CIN, one
+    // letter modulo 26, fits 12 to 32 of the 510 replacements of those 22
+    // characters (bankcodes/README.md), so it points at none of them and
+    // none is offered; what the text does give is the IBAN of ABI, CAB and
+    // account as they were written, with their CIN.
+    if (verdict.fault == IbanFault::NationalDigits && NationalDigitIsCin(*verdict.country) && IsCapital(verdict.cin)) {
+        std::memcpy(t, e, n);
+        t[4] = verdict.cin;
+        t[2] = t[3] = '0';
+        const int check = 98 - Mod97::IbanRemainder(std::string_view(t, n));
+        t[2] = static_cast<char>('0' + check / 10);
+        t[3] = static_cast<char>('0' + check % 10);
+        search.Offer(t, n, IbanEdit::Cin, 5, e[4], verdict.cin);
     }
     return search.Count();
 }

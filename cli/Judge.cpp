@@ -532,6 +532,13 @@ std::string EditWords(const BkUtils::IbanCandidate& c)
         } else if (c.edit == IbanEdit::Remove) {
             AddShown(words, c.was);
             words += " in più";
+        } else if (c.edit == IbanEdit::Cin) {
+            AddShown(words, c.now);
+            words += " invece di ";
+            AddShown(words, c.was);
+            words += " e cifre di controllo ";
+            words.append(c.Text().substr(2, 2));
+            words += " ricalcolate; cambia il CIN, la lettera di controllo del conto: ricontrolla ABI, CAB e conto";
         } else {
             AddShown(words, c.now);
             words += " invece di ";
@@ -577,12 +584,15 @@ void AppendSuggestionsJson(std::string& out, const BkUtils::IbanSuggestions* s)
             const BkUtils::IbanCandidate& c = s->best[i];
             if (i > 0)
                 out += ',';
-            JsonObject(out)
-                .Text("testo", c.Text())
+            JsonObject object(out);
+            object.Text("testo", c.Text())
                 .Text("modifica", EditWords(c))
                 .Number("posizione", c.position)
-                .Bool("solo_cifre_di_controllo", c.checkDigitsOnly)
-                .End();
+                .Bool("solo_cifre_di_controllo", c.checkDigitsOnly);
+            // On that kind alone: every other candidate is written as before.
+            if (c.edit == BkUtils::IbanEdit::Cin)
+                object.Bool("cambia_cin", true);
+            object.End();
         }
     }
     out += ']';

@@ -53,7 +53,9 @@ void AsTyped(std::string_view bytes, std::string& text, bool ascii);
 
 // A candidate's edit in Italian: "scambio 12-13", "posizione 9: 0 invece
 // di O", "posizione 9: manca 0", "posizione 9: 0 in più"; a change of the
-// check digits alone says to read the account again.
+// check digits alone says to read the account again, and so does a CIN
+// made anew ("posizione 5: X invece di Y e cifre di controllo 60
+// ricalcolate; cambia il CIN, ...").
 std::string EditWords(const BkUtils::IbanCandidate& candidate);
 
 // What --suggerisci adds to a wrong IBAN's reason, from "; ": at most the
@@ -62,8 +64,9 @@ std::string EditWords(const BkUtils::IbanCandidate& candidate);
 std::string SuggestionWords(const BkUtils::IbanSuggestions& suggestions);
 
 // The candidates SuggestionWords would show, as a JSON array appended to
-// out: objects with testo, modifica, posizione and solo_cifre_di_controllo;
-// empty when suggestions is nullptr.
+// out: objects with testo, modifica, posizione and solo_cifre_di_controllo,
+// and cambia_cin (true) on a candidate of IbanEdit::Cin alone; empty when
+// suggestions is nullptr.
 void AppendSuggestionsJson(std::string& out, const BkUtils::IbanSuggestions* suggestions);
 
 // The most shown, and the most beyond which none are.

@@ -60,7 +60,9 @@ Opzioni:
                        vicini scambiati, uno in più o in meno), i più
                        probabili prima, al massimo 5; quelli che cambiano
                        solo le cifre di controllo sono segnalati: dicono di
-                       ricontrollare il conto, non lo correggono
+                       ricontrollare il conto, non lo correggono; così anche
+                       quello che cambia il CIN di un IBAN italiano le cui
+                       cifre di controllo tornano
   --codifica NOME      utf-8 o windows-1252 (anche cp1252 o latin-1): come
                        leggere i file; senza, un file che non è UTF-8 si legge
                        come Windows-1252 (il CSV di Excel su un PC italiano) e
@@ -115,7 +117,8 @@ con riga, testo, esito, motivo, posizione, paese (il codice ISO), nota e, con
 --mostra, campi (per nome della colonna con --intestazione, se no per numero);
 per cin anche cin e, con --iban, iban; con più file anche file; con
 --suggerisci anche possibili (quanti IBAN) e suggerimenti, una lista di
-oggetti con testo, modifica, posizione e solo_cifre_di_controllo.
+oggetti con testo, modifica, posizione e solo_cifre_di_controllo (e
+cambia_cin solo per l'IBAN a cui è stato cambiato il CIN).
 
 Stato di uscita: 0 se ogni riga è corretta, 1 se almeno una è errata, 2 per un
 errore d'uso o di lettura o scrittura.

@@ -1,7 +1,8 @@
 // The suggestions for any bytes: none for an IBAN the registry accepts;
 // otherwise every candidate accepted without a national rule's warning and
 // as it is written (digits and capitals, nothing of a wrapping left), one
-// edit from the cleaned text, each text once, ranked; the ranking one way
+// edit from the cleaned text (or its CIN made anew, where the check digits
+// agree with a wrong one), each text once, ranked; the ranking one way
 // only.
 #include "IbanRegistry.h"
 #include "IbanSuggest.h"
@@ -37,6 +38,16 @@ bool OneEditApart(const std::string& a, const std::string& b)
     return false;
 }
 
+// Whether candidate is text with its CIN (position 5) put right and the
+// check digits made anew: text's one fault a CIN that its check digits
+// agree with, and nothing else changed.
+bool CinMadeAnew(const std::string& text, const std::string& candidate)
+{
+    return BkUtils::CheckIbanRegistry(text).fault == BkUtils::IbanFault::NationalDigits
+        && text.size() == candidate.size() && text.size() > 5 && text.compare(0, 2, candidate, 0, 2) == 0
+        && text[4] != candidate[4] && text.compare(5, std::string::npos, candidate, 5, std::string::npos) == 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -58,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(BkUtils::ElectronicFormat(candidate) == candidate
                 && candidate.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos,
             "every candidate a bare IBAN, as it is to be written", text);
-        Require(OneEditApart(cleaned, candidate), "one edit from the cleaned text", text);
+        if (c.edit == BkUtils::IbanEdit::Cin)
+            Require(
+                CinMadeAnew(cleaned, candidate), "a CIN made anew only for a CIN the check digits agree with", text);
+        else
+            Require(OneEditApart(cleaned, candidate), "one edit from the cleaned text", text);
         Require(c.position >= 1 && c.position <= cleaned.size() + 1, "a position in the text", text);
         for (std::size_t j = 0; j < i; ++j) {
             Require(s.best[j].Text() != c.Text(), "each text once", text);

@@ -1209,6 +1209,11 @@ TEST(Suggestions, SayTheEditInItalian)
         "0), DE89370400440532013000 (posizione 4: 9 invece di 8; cambia solo le cifre di controllo: ricontrolla il "
         "conto)");
     EXPECT_EQ(words("IT60X0542811101000999123457"), "; nessun IBAN corretto a un solo errore di distanza");
+    // Check digits that agree with a wrong CIN: the CIN made anew for the
+    // account as written, said to be no correction.
+    EXPECT_EQ(words("IT64Y0542811101000000123456"),
+        "; forse intendevi: IT60X0542811101000000123456 (posizione 5: X invece di Y e cifre di controllo 60 "
+        "ricalcolate; cambia il CIN, la lettera di controllo del conto: ricontrolla ABI, CAB e conto)");
 
     // Past five, the five most likely; past twenty, none.
     BkUtils::IbanSuggestions many = BkUtils::SuggestIbans("DE88370400440532013000");
@@ -1218,6 +1223,26 @@ TEST(Suggestions, SayTheEditInItalian)
         0u);
     many.total = 21;
     EXPECT_EQ(SuggestionWords(many), "; troppi IBAN possibili: ricontrolla tutto il codice");
+}
+
+// A CIN made anew carries its own key in JSON, true; every other candidate
+// is written as before, without it.
+TEST(Suggestions, MarkACinMadeAnewInJson)
+{
+    const auto json = [](const char* text) {
+        const BkUtils::IbanSuggestions s = BkUtils::SuggestIbans(text);
+        std::string out;
+        AppendSuggestionsJson(out, &s);
+        return out;
+    };
+    EXPECT_EQ(json("IT60X05428111010E0000123456"),
+        "[{\"testo\":\"IT60X0542811101000000123456\",\"modifica\":\"posizione 17: 0 invece di E\",\"posizione\":17,"
+        "\"solo_cifre_di_controllo\":false},{\"testo\":\"IT53B05428111010E0000123456\",\"modifica\":\"posizione 5: B "
+        "invece di X e cifre di controllo 53 ricalcolate; cambia il CIN, la lettera di controllo del conto: "
+        "ricontrolla ABI, CAB e conto\",\"posizione\":5,\"solo_cifre_di_controllo\":false,\"cambia_cin\":true}]");
+    EXPECT_EQ(json("IT61X0542811101000000123456"),
+        "[{\"testo\":\"IT60X0542811101000000123456\",\"modifica\":\"posizione 4: 0 invece di 1; cambia solo le cifre "
+        "di controllo: ricontrolla il conto\",\"posizione\":4,\"solo_cifre_di_controllo\":true}]");
 }
 
 // The column found when none is given: by the header's names (Italian and

@@ -4,6 +4,7 @@
 
 #include "BkUtils.h"
 #include "CaseNames.h"
+#include "NationalDigits.h"
 #include "RealIbans.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,87 @@ TEST(Suggestions, LeadBackFromEverySingleSlip)
     }
     EXPECT_GT(slips, 100000u);
     RecordProperty("most_candidates", static_cast<int>(most));
+}
+
+// A real IBAN, or a registry's example, is correct and is offered nothing.
+TEST(Suggestions, NoneForARealIban)
+{
+    for (const std::string& original : Originals())
+        EXPECT_EQ(SuggestIbans(original).total, 0u) << original;
+}
+
+// text with the check digits that make its IBAN remainder 1, found by
+// trying each pair 02-98 until the check passes them.
+std::string WithAgreeingCheckDigits(std::string text)
+{
+    for (int d = 2; d <= 98; ++d) {
+        text[2] = static_cast<char>('0' + d / 10);
+        text[3] = static_cast<char>('0' + d % 10);
+        const IbanFault fault = CheckIbanRegistry(text).fault;
+        if (fault != IbanFault::CheckDigits && fault != IbanFault::CheckDigitRange)
+            return text;
+    }
+    return "";
+}
+
+// Every Italian and Sammarinese IBAN with its CIN changed and its check
+// digits made to agree, as a generator makes them over a mistyped BBAN:
+// the original comes back as the one change of the CIN, flagged, after any
+// plain edit, and with the check digits said to be made anew.
+TEST(Suggestions, LeadBackFromAWrongCinThatTheCheckDigitsAgreeWith)
+{
+    std::size_t cases = 0, withOthers = 0;
+    std::vector<IbanCandidate> found(256);
+    for (const std::string& original : Originals()) {
+        const IbanCountry* country = FindIbanCountry(original.substr(0, 2));
+        if (!NationalDigitIsCin(*country))
+            continue;
+        for (char cin = 'A'; cin <= 'Z'; ++cin) {
+            if (cin == original[4])
+                continue;
+            std::string wrong = original;
+            wrong[4] = cin;
+            wrong = WithAgreeingCheckDigits(wrong);
+            ASSERT_EQ(CheckIbanRegistry(wrong).fault, IbanFault::NationalDigits) << wrong;
+            ++cases;
+            const IbanSuggestions s = SuggestIbans(wrong);
+            ASSERT_GE(s.kept, 1u) << wrong;
+            withOthers += s.total > 1;
+            const IbanCandidate& last = s.best[s.kept - 1];
+            EXPECT_EQ(last.Text(), original) << wrong;
+            EXPECT_EQ(last.edit, IbanEdit::Cin) << wrong;
+            EXPECT_EQ(last.position, 5u) << wrong;
+            EXPECT_EQ(last.was, cin) << wrong;
+            EXPECT_EQ(last.now, original[4]) << wrong;
+            EXPECT_FALSE(last.checkDigitsOnly) << wrong;
+            const std::size_t total = FindIbanCandidates(wrong, found.data(), found.size());
+            EXPECT_EQ(std::count_if(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(total),
+                          [](const IbanCandidate& c) { return c.edit == IbanEdit::Cin; }),
+                1)
+                << wrong;
+        }
+    }
+    EXPECT_GT(cases, 100u);
+    RecordProperty("with_other_candidates", static_cast<int>(withOthers));
+}
+
+// Where the check digits do not agree, a wrong CIN is a slip of the IBAN
+// like any other: the one change of the CIN back, and never a CIN made anew
+// over the rest as written.
+TEST(Suggestions, NoCinMadeAnewWhereTheCheckDigitsDisagree)
+{
+    for (const std::string& original : Originals()) {
+        if (!NationalDigitIsCin(*FindIbanCountry(original.substr(0, 2))))
+            continue;
+        for (const std::string& slip : Slips(original)) {
+            const IbanVerdict v = CheckIbanRegistry(slip);
+            if (v.Correct() || v.fault == IbanFault::NationalDigits)
+                continue;
+            const IbanSuggestions s = SuggestIbans(slip);
+            for (std::size_t i = 0; i < s.kept; ++i)
+                ASSERT_NE(s.best[i].edit, IbanEdit::Cin) << slip;
+        }
+    }
 }
 
 bool PlainIban(std::string_view text)
@@ -220,6 +302,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Ranking, testing::Values(
                 IbanEdit::Swap, 1, false},
     SuggestCase{"CheckDigitsThemselvesFlagged", "IT61X0542811101000000123456", 1, "IT60X0542811101000000123456",
                 IbanEdit::Replace, 4, true},
+    SuggestCase{"WrongCinThatTheCheckDigitsAgreeWith", "IT64Y0542811101000000123456", 1,
+                "IT60X0542811101000000123456", IbanEdit::Cin, 5, false},
+    SuggestCase{"SanMarinoWrongCinThatTheCheckDigitsAgreeWith", "SM06 A032 2509 8000 0000 0270 100", 1,
+                "SM86U0322509800000000270100", IbanEdit::Cin, 5, false},
     SuggestCase{"TooFarOffHasNone", "IT60X0542811101000999123457", 0, "", IbanEdit::Swap, 0, false},
     SuggestCase{"NoCountryAtAll", "ZZ60X0542811101000000123456", 0, "", IbanEdit::Swap, 0, false}
 ), CaseNames::ByName());
@@ -265,9 +351,11 @@ std::string EditName(IbanEdit edit)
     case IbanEdit::Insert:
         return "insert";
     case IbanEdit::Remove:
+        return "remove";
+    case IbanEdit::Cin:
         break;
     }
-    return "remove";
+    return "cin";
 }
 
 TEST_P(WholeRanking, FollowsTheRules)
@@ -404,6 +492,28 @@ INSTANTIATE_TEST_SUITE_P(Malta, WholeRanking, testing::Values(
         "MT51MALT01100W3AHOV49GNU1UFMT07 replace 20",
         "MT51MALT01100W3AHOV29GNU1UIMT07 replace 27",
         "MT51MALT01100W3AHOV29GNU1UFVT07 replace 28",
+    }}
+), CaseNames::ByName());
+// clang-format on
+
+// An Italian IBAN whose check digits agree with a wrong CIN: its one plain
+// edit, where a letter took a digit's place and kept the remainder, before
+// the CIN made anew for the account as written, last with the hints. The
+// replacements among themselves by position, whichever one leads back to
+// the IBAN the slip was made in.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Italy, WholeRanking, testing::Values(
+    RankCase{"CinMadeAnewAlone", "IT64Y0542811101000000123456", {
+        "IT60X0542811101000000123456 cin 5",
+    }},
+    RankCase{"LetterForADigitBeforeTheCinMadeAnew", "IT60X05428111010E0000123456", {
+        "IT60X0542811101000000123456 replace 17",
+        "IT53B05428111010E0000123456 cin 5",
+    }},
+    RankCase{"TwoReplacementsBeforeTheCinMadeAnew", "IT17Y076010260000103O116044", {
+        "IT17Y0760102600H0103O116044 replace 16",
+        "IT17Y0760102600001034116044 replace 21",
+        "IT56I076010260000103O116044 cin 5",
     }}
 ), CaseNames::ByName());
 // clang-format on
