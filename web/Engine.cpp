@@ -71,11 +71,13 @@ std::string Typed(const char* utf8)
 extern "C" {
 
 // One IBAN as typed or pasted: the verdict and reason of rarerada-check iban;
-// while it is shorter than its country's length, how many characters are
-// missing; for a correct one its formats, country, SEPA area in words and
-// codes; for a
-// wrong one the likely intended IBANs.
-EMSCRIPTEN_KEEPALIVE const char* rr_iban(const char* utf8)
+// while it is shorter than its country's length and still being typed, how
+// many characters are missing; for a correct one its formats, country, SEPA
+// area in words and codes; for a wrong one the likely intended IBANs.
+// pasted (non-zero): the text came whole, pasted or dropped, and not a key
+// at a time; a short one is then a wrong IBAN, not one being written, and a
+// character missing is looked for at once.
+EMSCRIPTEN_KEEPALIVE const char* rr_iban(const char* utf8, int pasted)
 {
     const std::string text = Typed(utf8);
     Judge judge;
@@ -85,7 +87,7 @@ EMSCRIPTEN_KEEPALIVE const char* rr_iban(const char* utf8)
     AppendVerdictJson(json, v);
     const std::string electronic = BkUtils::ElectronicFormat(text);
     json.Text("elettronico", electronic);
-    bool unfinished = r.fault == BkUtils::IbanFault::Length && r.length < r.country->length;
+    bool unfinished = !pasted && r.fault == BkUtils::IbanFault::Length && r.length < r.country->length;
     if (unfinished)
         json.Number("mancano", r.country->length - r.length).Text("paese_di", r.country->forName);
     // One letter: the start of a country code, not yet a wrong IBAN.

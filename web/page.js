@@ -9,7 +9,7 @@
   // Compiled as it is made, from the bytes the page carries: no fetch for
   // its own data: address, which the page's policy would refuse.
   const ready = Promise.resolve(RarEradaEngine({ print: () => {}, printErr: () => {} })).then((instance) => { engine = instance; });
-  const call = (name, ...args) => JSON.parse(engine.ccall(name, 'string', args.map(() => 'string'), args));
+  const call = (name, ...args) => JSON.parse(engine.ccall(name, 'string', args.map((a) => (typeof a === 'number' ? 'number' : 'string')), args));
   // A count as Italian writes it, the thousands apart by points: 1.000.000
   // (by hand: Intl's Italian leaves four digits together, 1000).
   const number = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '.');
@@ -97,8 +97,9 @@
   // A proposal chosen: the text it replaced and the change, until the
   // field holds something else.
   let taken = null;
-  // Text that came whole (pasted, dropped) is judged as it is: only while
-  // it is typed a key at a time is a short IBAN still being written.
+  // Text that came whole (pasted, dropped), told to the engine: it judges
+  // such a text as it is, and counts what is missing only while an IBAN is
+  // typed a key at a time.
   let whole = false;
   const showIban = () => {
     const value = $('iban').value;
@@ -110,12 +111,12 @@
       box.textContent = '';
       return;
     }
-    const r = call('rr_iban', value);
+    const r = call('rr_iban', value, whole ? 1 : 0);
     if (r.inizio) {
       box.textContent = 'Continua a scrivere: un IBAN comincia con la sigla del paese';
       return;
     }
-    if (r.mancano && !whole) {
+    if (r.mancano) {
       box.textContent = `${r.mancano === 1 ? 'Manca 1 carattere' : `Mancano ${r.mancano} caratteri`} ${r.paese_di}`;
       return;
     }
@@ -156,7 +157,8 @@
     list.textContent = '';
     for (const s of r.suggerimenti || []) {
       const button = element('button');
-      button.append(proposal(r.elettronico, s.testo), element('span', s.modifica));
+      // A CIN made anew fits any account: its words in the warning's colour.
+      button.append(proposal(r.elettronico, s.testo), element('span', s.modifica, s.cambia_cin ? 'warn' : undefined));
       button.type = 'button';
       button.id = `suggestion-${list.childElementCount + 1}`;
       button.addEventListener('click', () => {

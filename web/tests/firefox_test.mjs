@@ -74,6 +74,25 @@ expect(!(await text('#iban-verdict')).includes('corretto'), 'a proposal chosen i
 await tabTo('iban-typed');
 await page.keyboard.press('Enter');
 expect((await page.$eval('#iban', (e) => e.value)) === 'GB29NWBK60161331926818', 'the typed text back');
+// Pasted one character short (typed, cut and pasted back): judged at once,
+// with its proposal.
+await clear('iban');
+await page.keyboard.type('IT60 X054 2811 1010 0000 0123 45');
+await waitText('#iban-verdict', "Manca 1 carattere per l'Italia", 'a typed IBAN one short');
+await page.$eval('#iban', (e) => e.select());
+await page.keyboard.down('Control');
+await page.keyboard.press('x');
+await page.keyboard.press('v');
+await page.keyboard.up('Control');
+await waitText('#iban-verdict', "errato: lunghezza 26: per l'Italia servono 27", 'a pasted IBAN one short');
+await waitText('#iban-suggestions', 'posizione 27: manca 6', 'the proposal of a pasted IBAN one short');
+// A wrong CIN that the check digits agree with: its CIN made anew, flagged; chosen, to confirm.
+await clear('iban');
+await page.keyboard.type('IT64Y0542811101000000123456');
+await waitText('#iban-suggestions', 'cambia il CIN, la lettera di controllo del conto', 'the CIN made anew');
+await tabTo('suggestion-1');
+await page.keyboard.press('Enter');
+await waitText('#iban-verdict', 'da confermare', 'the CIN made anew chosen');
 
 // Calcola CIN e IBAN, with Tab and Enter only.
 await tabTo('tab-cin');

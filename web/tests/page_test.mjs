@@ -145,21 +145,46 @@ await page.keyboard.press('Enter');
 await waitText('#iban-verdict', 'errato: cifre di controllo errate', 'the typed text back');
 expect((await page.$eval('#iban', (e) => e.value)) === 'GB29NWBK60161331926818', 'the typed text back in the field');
 
-// Pasted whole, a text one character short or long is judged at once
-// (typed, a short one is still being written: the count above).
-for (const [pasted, wanted, suggestion] of [
-  ['IT60 X054 2811 1010 0000 0123 45', "errato: lunghezza 26: per l'Italia servono 27", null],
-  ['IT60 X054 2811 1010 0000 0123 4566', "errato: lunghezza 28: per l'Italia servono 27", 'IT60X0542811101000000123456'],
+// Pasted whole, a text one character short or long is judged at once, with
+// its proposal (typed, a short one is still being written: the count above).
+for (const [pasted, wanted, offer] of [
+  ['IT60 X054 2811 1010 0000 0123 45', "errato: lunghezza 26: per l'Italia servono 27",
+    ['IT60X0542811101000000123456', '6', null, 'posizione 27: manca 6']],
+  ['IT60 X054 2811 1010 0000 0123 4566', "errato: lunghezza 28: per l'Italia servono 27",
+    ['IT60X0542811101000000123456', null, '6', 'posizione 27: 6 in più']],
 ]) {
   await clear('iban');
   await page.keyboard.sendCharacter(pasted);
   await waitText('#iban-verdict', wanted, 'pasted ' + pasted);
-  if (suggestion) {
-    await waitText('#iban-suggestions', 'in più', 'the suggestion of ' + pasted);
-    const [offered] = await proposalsShown();
-    expect(offered[0] === suggestion && offered[2] === '6' && offered[1] === null, 'the suggestion of a pasted text: ' + JSON.stringify(offered));
-  }
+  await waitText('#iban-suggestions', offer[3], 'the suggestion of ' + pasted);
+  const offered = await proposalsShown();
+  expect(JSON.stringify(offered) === JSON.stringify([offer]), 'the suggestion of a pasted text: ' + JSON.stringify(offered));
 }
+// The same 26 characters typed: one still to come, no verdict, no proposal.
+await clear('iban');
+await page.keyboard.type('IT60X054281110100000012345', { delay: 5 });
+await waitText('#iban-verdict', "Manca 1 carattere per l'Italia", 'a typed IBAN one short');
+expect(!(await text('#iban-verdict')).includes('errato') && !(await shown('#iban-suggestions')),
+  'a typed IBAN one short is neither wrong nor offered anything: ' + await text('#iban-verdict'));
+
+// Check digits that agree with a wrong CIN: the IBAN of the account as
+// written with its own CIN, flagged as a change of the control letter; once
+// chosen, to confirm, never "corretto".
+await clear('iban');
+await page.keyboard.type('IT64Y0542811101000000123456');
+await waitText('#iban-verdict', 'errato: CIN errato: per questo conto è X', 'a wrong CIN that the check digits agree with');
+await waitText('#iban-suggestions', 'cambia il CIN, la lettera di controllo del conto', 'the CIN made anew');
+const cinOffered = await proposalsShown();
+expect(JSON.stringify(cinOffered.map((o) => o.slice(0, 3))) === '[["IT60X0542811101000000123456","0X","4Y"]]',
+  'the CIN made anew, marked: ' + JSON.stringify(cinOffered));
+expect((await page.$eval('#suggestion-1 span:last-child', (e) => e.className)) === 'warn', 'the CIN made anew is flagged');
+await tabTo('suggestion-1');
+await page.keyboard.press('Enter');
+await waitText('#iban-verdict', 'da confermare', 'the CIN made anew chosen');
+const cinChosen = await text('#iban-verdict');
+expect(!cinChosen.includes('corretto') && cinChosen.includes('cambia il CIN, la lettera di controllo del conto')
+  && (await page.$eval('#iban-verdict strong', (e) => e.className)) === 'warn', 'the CIN made anew chosen says: ' + cinChosen);
+expect((await text('#iban-typed')).includes('IT64Y0542811101000000123456'), 'the way back to the typed IBAN');
 
 // A character that belongs in no IBAN, marked where it stands.
 await clear('iban');
