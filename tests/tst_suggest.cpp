@@ -5,6 +5,7 @@
 #include "BkUtils.h"
 #include "CaseNames.h"
 #include "NationalDigits.h"
+#include "RealIbanSet.h"
 #include "RealIbans.h"
 
 #include <gtest/gtest.h>
@@ -80,11 +81,21 @@ TEST(Suggestions, LeadBackFromEverySingleSlip)
     RecordProperty("most_candidates", static_cast<int>(most));
 }
 
-// A real IBAN, or a registry's example, is correct and is offered nothing.
+// A real IBAN, or a registry's example, is correct and is offered nothing:
+// those above, and the valid ones of the regression set as their sources
+// write them.
 TEST(Suggestions, NoneForARealIban)
 {
     for (const std::string& original : Originals())
         EXPECT_EQ(SuggestIbans(original).total, 0u) << original;
+    std::size_t valid = 0;
+    for (const RealIbanSet::Row& row : RealIbanSet::Rows) {
+        if (!row.valid)
+            continue;
+        ++valid;
+        EXPECT_EQ(SuggestIbans(row.text).total, 0u) << row.text;
+    }
+    EXPECT_GT(valid, 500u);
 }
 
 // text with the check digits that make its IBAN remainder 1, found by
