@@ -8,62 +8,16 @@
 #include "IbanRegistry.h"
 #include "Interrupt.h"
 #include "Messages.h"
+#include "Progress.h"
 #include "RecordReader.h"
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <unistd.h>
 
 namespace {
-
-using Messages::Program;
-
-// A percentage on standard error while a large file is read, when standard
-// error is a terminal and standard output is not: on one terminal it would
-// be written between the results.
-class Progress {
-public:
-    Progress(const Source& source, const std::string& name)
-        : m_name(name)
-    {
-        if (isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO) && source.Size() >= MinSize)
-            m_size = source.Size();
-    }
-    ~Progress() { Clear(); }
-
-    // After line, whose record ends bytes into the input (decoded bytes,
-    // which Windows-1252 makes more than the file's).
-    void Update(std::uint64_t line, std::uint64_t bytes)
-    {
-        // At every 65,536th line, at most four times a second.
-        if (m_size == 0 || (line & 0xFFFF) != 0)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (m_shown && now - m_last < std::chrono::milliseconds(250))
-            return;
-        m_last = now;
-        m_shown = true;
-        std::fprintf(stderr, "\r%s: %s %3llu%% (%s)", Program, m_name.c_str(),
-            std::min<unsigned long long>(100, bytes * 100 / m_size), Messages::Count(line, "riga", "righe").c_str());
-    }
-    void Clear()
-    {
-        if (m_shown)
-            std::fputs("\r\033[K", stderr);
-        m_shown = false;
-    }
-
-private:
-    static constexpr std::uint64_t MinSize = 16 << 20;
-    std::string m_name;
-    unsigned long long m_size = 0;
-    bool m_shown = false;
-    std::chrono::steady_clock::time_point m_last;
-};
 
 // The delimiters a spreadsheet writes, most likely first.
 constexpr char Delimiters[] = {';', ',', '\t', '|'};
@@ -106,11 +60,6 @@ char ChooseDelimiter(std::string_view start)
         if (counts[i] > counts[best])
             best = i;
     return Delimiters[best];
-}
-
-std::string DelimiterName(char d)
-{
-    return d == '\t' ? std::string("tabulazione") : "'" + std::string(1, d) + "'";
 }
 
 // Whether line holds nothing but blanks: spaces, tabs and no-break spaces
@@ -172,11 +121,13 @@ bool LooksLikeHeader(std::string_view field, Mode mode)
     return true;
 }
 
-Checker::Checker(const Options& options, Output& out)
+Checker::Checker(const Options& options, Output& out, Notices& notices)
     : m_options(options)
     , m_out(out)
-    , m_writer(MakeLineWriter(options, out, m_shownNames))
-    , m_tsv(dynamic_cast<TsvWriter*>(m_writer.get()))
+    , m_notices(notices)
+    , m_writer(MakeLineWriter(options, out, m_header))
+    , m_wantsRecord(m_writer->WantsRecord())
+    , m_tsv(m_wantsRecord ? nullptr : dynamic_cast<TsvWriter*>(m_writer.get()))
     , m_fields(options.shown.size())
     , m_fieldScratches(options.shown.size())
 {
@@ -190,22 +141,21 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
     m_delimiter = sheet ? ';' : m_options.Delimiter();
     // Text that is not UTF-8 is Windows-1252, what Excel writes on an
     // Italian PC: said once, where it is found. A sheet's cells are UTF-8.
-    DecodingSource decoded(input, sheet ? Encoding::Utf8 : m_options.encoding,
-        [&name] { std::fprintf(stderr, "%s: '%s' non è UTF-8: letto come Windows-1252\n", Program, name.c_str()); });
+    DecodingSource decoded(
+        input, sheet ? Encoding::Utf8 : m_options.encoding, [this, &name] { m_notices.NotUtf8(name); });
     std::optional<PeekingSource> peeking;
     if (Csv() && !sheet && m_options.delimiter == 0) {
         // The first record whole, however the reads bring it.
         peeking.emplace(decoded, FirstRecordWhole);
         m_delimiter = ChooseDelimiter(peeking->Start());
-        std::fprintf(stderr, "%s: %s: separatore %s, dalla prima riga\n", Program, name.c_str(),
-            DelimiterName(m_delimiter).c_str());
+        m_notices.DelimiterChosen(name, m_delimiter);
     }
     Source& source = peeking ? static_cast<Source&>(*peeking) : decoded;
     RecordReader reader(source, Csv() ? m_delimiter : 0);
     m_column = m_options.column;
     if (sheet && m_column == 0 && m_options.columnName.empty())
         m_column = 1;
-    Progress progress(source, name);
+    Progress progress(m_notices, source.Size(), name);
     m_writer->BeginInput(label);
     RecordReader::Record record;
     bool first = true;
@@ -222,8 +172,8 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
         if (first) {
             first = false;
             if (m_options.header) {
-                if (!m_options.shown.empty() && m_shownNames.empty())
-                    KeepShownNames(record.text);
+                if (m_header.fields.empty() && m_header.shown.empty())
+                    KeepHeader(record.text);
                 if (!m_options.columnName.empty()) {
                     if (!FindNamedColumn(record.text, name))
                         return false;
@@ -249,24 +199,19 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
         JudgeRecord(record.text, last, record.cut, record.clean);
         progress.Update(last, reader.BytesRead());
     }
-    progress.Clear();
+    progress.Done();
     switch (reader.Error()) {
     case 0:
     case StreamError::Interrupted:
         return true;
     case StreamError::Shrunk:
-        std::fprintf(stderr,
-            "%s: '%s' si è accorciato mentre veniva letto, dopo la riga %llu: i risultati "
-            "scritti valgono fin lì\n",
-            Program, name.c_str(), static_cast<unsigned long long>(last));
+        m_notices.Shrunk(name, last);
         return false;
     case StreamError::Own:
-        std::fprintf(stderr, "%s: '%s', dopo la riga %llu: %.*s\n", Program, name.c_str(),
-            static_cast<unsigned long long>(last), static_cast<int>(source.Why().size()), source.Why().data());
+        m_notices.SourceStopped(name, last, source.Why());
         return false;
     default:
-        std::fprintf(stderr, "%s: errore di lettura di '%s' dopo la riga %llu: %s\n", Program, name.c_str(),
-            static_cast<unsigned long long>(last), Messages::Describe(reader.Error()).c_str());
+        m_notices.ReadError(name, last, reader.Error());
         return false;
     }
 }
@@ -275,7 +220,7 @@ void Checker::JudgeCoordinates(const std::string& abi, const std::string& cab, c
 {
     m_writer->BeginInput({});
     AsTyped(account, m_text);
-    m_judge.Cin(abi, cab, m_text, m_options.compose, m_verdict);
+    m_judge.Cin(abi, cab, m_text, m_options.compose || m_wantsRecord, m_verdict);
     m_shownText = abi + " " + cab + " " + account;
     Emit(m_shownText, Bytes::Scan(m_shownText).plain, m_shownText, 1);
 }
@@ -303,29 +248,23 @@ void Checker::CheckHeader(std::string_view line, const std::string& name)
     std::string_view field;
     if (!ChosenField(line, m_fieldScratch, field) || !LooksLikeHeader(field, m_options.mode))
         return;
-    m_sawHeader = true;
-    std::string shown;
-    AppendEscaped(shown, field);
-    std::fprintf(stderr, "%s: %s, riga 1: \"%s\" sembra un'intestazione; --intestazione la salta\n", Program,
-        name.c_str(), shown.c_str());
+    m_totals.header = true;
+    m_notices.HeaderSeen(name, field);
 }
 
 bool Checker::FindNamedColumn(std::string_view header, const std::string& name)
 {
     const std::string wanted = ColumnKey(m_options.columnName);
-    std::string names;
+    std::vector<std::string> names;
     std::string_view field;
     for (int i = 1; CsvField(header, m_delimiter, i, m_fieldScratch, field); ++i) {
         if (ColumnKey(field) == wanted) {
             m_column = i;
             return true;
         }
-        if (!names.empty())
-            names += ", ";
-        AppendEscaped(names, field);
+        names.emplace_back(field);
     }
-    std::fprintf(stderr, "%s: %s: l'intestazione non ha la colonna '%s'; ha: %s\n", Program, name.c_str(),
-        m_options.columnName.c_str(), names.c_str());
+    m_notices.NamedColumnMissing(name, m_options.columnName, names);
     return false;
 }
 
@@ -336,10 +275,7 @@ void Checker::CheckSkippedHeader(std::string_view line, bool cut, const std::str
     std::string_view field;
     if (!cut && ChosenField(line, m_fieldScratch, field) && LooksLikeHeader(field, m_options.mode))
         return;
-    std::string shown;
-    AppendEscaped(shown, cut ? line.substr(0, 40) : line);
-    std::fprintf(stderr, "%s: %s: la riga 1 non sembra un'intestazione (\"%s\"), ma --intestazione la salta\n", Program,
-        name.c_str(), shown.c_str());
+    m_notices.SkippedNoHeader(name, cut ? line.substr(0, 40) : line);
 }
 
 void Checker::RefuseCut(std::string_view line, std::uint64_t number)
@@ -371,7 +307,7 @@ void Checker::JudgeCoordinates(std::string_view line, std::uint64_t number)
     m_shownText += ' ';
     m_shownText.append(account);
     AsTyped(account, m_text);
-    m_judge.Cin(abi, cab, m_text, m_options.compose, m_verdict);
+    m_judge.Cin(abi, cab, m_text, m_options.compose || m_wantsRecord, m_verdict);
     Emit(m_shownText, Bytes::Scan(m_shownText).plain, line, number);
 }
 
@@ -468,9 +404,17 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
         FindShownFields(line);
     const BkUtils::IbanSuggestions* suggestions = m_suggested ? &m_suggestions : nullptr;
     if (m_tsv) [[likely]]
-        m_tsv->Write(m_number, shown, plain, m_verdict, m_fields, suggestions);
-    else
-        m_writer->Write(JudgedLine {m_number, shown, plain, m_verdict, m_fields, suggestions});
+        return m_tsv->Write(m_number, shown, plain, m_verdict, m_fields, suggestions);
+    if (m_wantsRecord) [[unlikely]]
+        SplitRecord(line);
+    m_writer->Write(JudgedLine {m_number, shown, plain, m_verdict, m_fields, suggestions, m_record});
+}
+
+void Checker::SplitRecord(std::string_view line)
+{
+    m_record.clear();
+    if (Csv() && line.data() != nullptr)
+        CsvFields(line, m_delimiter, m_record, m_recordScratches);
 }
 
 void Checker::FindShownFields(std::string_view line)
@@ -494,16 +438,19 @@ std::string Checker::Summary() const
     if (totals.unclosed > 0)
         summary += "; "
             + Messages::Count(totals.unclosed, "riga con virgolette mai chiuse", "righe con virgolette mai chiuse");
-    if (m_sawHeader)
-        summary += " (la riga 1 sembra un'intestazione: --intestazione la salta)";
     return summary;
 }
 
-void Checker::KeepShownNames(std::string_view header)
+void Checker::KeepHeader(std::string_view header)
 {
     for (const int n : m_options.shown) {
         std::string_view name;
-        m_shownNames.emplace_back(Field(header, n, m_fieldScratch, name) ? name : std::string_view());
+        m_header.shown.emplace_back(Field(header, n, m_fieldScratch, name) ? name : std::string_view());
+    }
+    if (Csv()) {
+        std::vector<std::string_view> fields;
+        CsvFields(header, m_delimiter, fields, m_recordScratches);
+        m_header.fields.assign(fields.begin(), fields.end());
     }
 }
 

@@ -3,12 +3,14 @@
 #include "Judge.h"
 #include "LineNumber.h"
 #include "LineWriter.h"
+#include "Notices.h"
 #include "Options.h"
 #include "Output.h"
 #include "RecordReader.h"
 #include "Streams.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,9 @@ struct Totals {
     unsigned long long lines = 0, correct = 0, wrong = 0, warned = 0, blank = 0;
     // Of the wrong: records with a quoted field that never closes.
     unsigned long long unclosed = 0;
+    // Line 1 of some input looked like a header and was judged (said by
+    // Notices::HeaderSeen): the summary recalls how to skip it.
+    bool header = false;
 };
 
 // Whether a first line's field is no code of the kind judged in any way,
@@ -34,13 +39,14 @@ bool LooksLikeHeader(std::string_view field, Mode mode);
 // header, the named column and the counts on the way.
 class Checker {
 public:
-    Checker(const Options& options, Output& out);
+    // notices: where what is said beside the results goes.
+    Checker(const Options& options, Output& out, Notices& notices = StandardError());
     Checker(const Checker&) = delete;
     Checker& operator=(const Checker&) = delete;
 
     // Judges every record of source. name: the input as messages name it;
     // label: the line field's prefix, empty with a single input. False on a
-    // read error, which it has reported on standard error; the lines judged
+    // read error, which it has told the notices; the lines judged
     // before it stay written. An interruption by a signal is no error: the
     // caller ends the run.
     // sheet: source gives the records of a workbook's sheet (Sheet::Records):
@@ -60,9 +66,12 @@ public:
         t.wrong = t.lines - t.correct;
         return t;
     }
-    // The summary of the run in Italian, as standard error ends with it:
-    // "3 righe, 1 corretta, 2 errate, 0 con avviso" and what was skipped.
+    // The counts of the run in Italian, as the summary on standard error
+    // begins: "3 righe, 1 corretta, 2 errate, 0 con avviso" and what was
+    // skipped (the program adds what Totals::header recalls).
     std::string Summary() const;
+    // Where the run's notices go.
+    Notices& Notice() const { return m_notices; }
 
 private:
     // clean: the reader found line to hold only bytes that need no escape or
@@ -93,24 +102,32 @@ private:
     [[gnu::noinline]] void Suggest(std::string_view text);
     // The --mostra fields of line into m_fields.
     [[gnu::noinline]] void FindShownFields(std::string_view line);
-    // The names of the --mostra fields in a header line.
-    void KeepShownNames(std::string_view header);
+    // Every field of line into m_record, for a writer that wants them.
+    [[gnu::noinline]] void SplitRecord(std::string_view line);
+    // The names of the --mostra fields and all the fields of a header line.
+    void KeepHeader(std::string_view header);
 
     const Options& m_options;
     Output& m_out;
+    Notices& m_notices;
     Judge m_judge;
     Verdict m_verdict;
     Totals m_totals;
-    bool m_sawHeader = false; // the first line of some input looked like a header and was judged
-    // The --mostra fields' names: the first header's, or none.
-    std::vector<std::string> m_shownNames;
+    // The first header's fields and --mostra names, or none.
+    ListHeader m_header;
     std::unique_ptr<LineWriter> m_writer;
-    // The same writer when it is the tab-separated one, called by name: its
-    // plain line then inlines into the loop (nullptr for the others).
+    // The writer wants the record's fields (LineWriter::WantsRecord).
+    bool m_wantsRecord;
+    // The same writer when it is the tab-separated one that wants no record,
+    // called by name: its plain line then inlines into the loop (nullptr
+    // otherwise).
     TsvWriter* m_tsv;
     // A line's --mostra fields, and the unquoted values they may point to.
     std::vector<ShownField> m_fields;
     std::vector<std::string> m_fieldScratches;
+    // A line's fields when the writer wants them, and their unquoted values.
+    std::vector<std::string_view> m_record;
+    std::deque<std::string> m_recordScratches;
     BkUtils::IbanSuggestions m_suggestions;
     bool m_suggested = false; // m_suggestions are the line's
     // The CSV delimiter of the input being read: given, or chosen from it;

@@ -1,5 +1,7 @@
 #include "Fields.h"
 
+#include <algorithm>
+
 bool CsvField(std::string_view line, char delimiter, int column, std::string& scratch, std::string_view& field)
 {
     using Role = CsvQuotes::Role;
@@ -43,6 +45,42 @@ bool CsvField(std::string_view line, char delimiter, int column, std::string& sc
             return false;
         ++at; // the delimiter
         ++current;
+    }
+}
+
+void CsvFields(
+    std::string_view line, char delimiter, std::vector<std::string_view>& fields, std::deque<std::string>& scratches)
+{
+    using Role = CsvQuotes::Role;
+    fields.clear();
+    std::size_t at = 0;
+    for (;;) {
+        if (at >= line.size() || line[at] != '"') {
+            const std::size_t end = line.find(delimiter, at);
+            const std::size_t stop = end == std::string_view::npos ? line.size() : end;
+            fields.push_back(line.substr(std::min(at, line.size()), stop - std::min(at, line.size())));
+            if (stop == line.size())
+                return;
+            at = stop + 1;
+            continue;
+        }
+        if (scratches.size() <= fields.size())
+            scratches.resize(fields.size() + 1);
+        std::string& scratch = scratches[fields.size()];
+        scratch.clear();
+        CsvQuotes quotes(delimiter, false);
+        for (; at < line.size(); ++at) {
+            const char c = line[at];
+            const Role role = quotes.Step(c);
+            if (role == Role::Delimiter)
+                break;
+            if (role == Role::Value || role == Role::Doubled)
+                scratch += c;
+        }
+        fields.push_back(scratch);
+        if (at >= line.size())
+            return;
+        ++at; // the delimiter
     }
 }
 

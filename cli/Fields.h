@@ -1,7 +1,9 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The quote rule of a delimited export, the one for the reader, the field
 // splitter and the delimiter's choice: a field that opens with a double
@@ -88,6 +90,14 @@ private:
 // a quoted value is unquoted into scratch, a quote that never closes runs to
 // the line's end. False when the line has fewer fields.
 bool CsvField(std::string_view line, char delimiter, int column, std::string& scratch, std::string_view& field);
+
+// CsvFields: every field of line, in order, by the same rule as CsvField,
+// into fields: a view into line for an unquoted field, into the scratch of
+// its own in scratches (kept from call to call, grown as needed, which a
+// deque does without moving the ones before) for a
+// quoted one. An empty line is one empty field.
+void CsvFields(
+    std::string_view line, char delimiter, std::vector<std::string_view>& fields, std::deque<std::string>& scratches);
 
 // WordField: word number column (from 1) of line, words being separated by
 // runs of spaces and tabs. False when the line has fewer words.

@@ -12,8 +12,9 @@ namespace {
 
 // The name of the i-th --mostra field: the header's, or unnamed and its
 // column's number.
-std::string ShownName(const Options& options, const std::vector<std::string>& names, std::size_t i)
+std::string ShownName(const Options& options, const ListHeader& header, std::size_t i)
 {
+    const std::vector<std::string>& names = header.shown;
     if (i < names.size() && !names[i].empty())
         return names[i];
     return "campo " + std::to_string(options.shown[i]);
@@ -51,10 +52,10 @@ private:
 // (AppendCsvField, which also keeps a would-be formula text).
 class CsvWriter final : public LineWriter {
 public:
-    CsvWriter(const Options& options, Output& out, const std::vector<std::string>& shownNames)
+    CsvWriter(const Options& options, Output& out, const ListHeader& header)
         : m_options(options)
         , m_out(out)
-        , m_shownNames(shownNames)
+        , m_header(header)
     {
     }
     void BeginInput(std::string_view name) override
@@ -119,7 +120,7 @@ private:
         row += "\"riga\";\"testo\";\"esito\"";
         for (std::size_t i = 0; i < m_options.shown.size(); ++i) {
             row += ';';
-            AppendCsvField(row, ShownName(m_options, m_shownNames, i));
+            AppendCsvField(row, ShownName(m_options, m_header, i));
         }
         row += m_options.mode == Mode::Cin ? ";\"CIN o motivo\"" : ";\"nota\"";
         if (m_options.compose)
@@ -130,7 +131,7 @@ private:
 
     const Options& m_options;
     Output& m_out;
-    const std::vector<std::string>& m_shownNames;
+    const ListHeader& m_header;
     bool m_wroteHeader = false;
     bool m_named = false;
     std::string m_file; // the input's name as a field, and ";"; empty with one input
@@ -141,10 +142,10 @@ private:
 // the --mostra fields an object of their own, keyed by the header's names.
 class JsonWriter final : public LineWriter {
 public:
-    JsonWriter(const Options& options, Output& out, const std::vector<std::string>& shownNames)
+    JsonWriter(const Options& options, Output& out, const ListHeader& header)
         : m_options(options)
         , m_out(out)
-        , m_shownNames(shownNames)
+        , m_header(header)
     {
     }
     void BeginInput(std::string_view name) override
@@ -259,7 +260,7 @@ private:
             return m_fieldKeys;
         for (std::size_t i = 0; i < m_options.shown.size(); ++i) {
             const std::string column = std::to_string(m_options.shown[i]);
-            std::string key = m_shownNames.empty() ? column : ShownName(m_options, m_shownNames, i);
+            std::string key = m_header.shown.empty() ? column : ShownName(m_options, m_header, i);
             const auto taken = [this](const std::string& k) {
                 return std::find(m_fieldKeys.begin(), m_fieldKeys.end(), k) != m_fieldKeys.end();
             };
@@ -276,7 +277,7 @@ private:
 
     const Options& m_options;
     Output& m_out;
-    const std::vector<std::string>& m_shownNames;
+    const ListHeader& m_header;
     std::vector<std::string> m_fieldKeys;
     std::string m_file; // the input's name; empty with one input
     std::string m_head; // the line's start, to its number: "{", the file, "riga"
@@ -331,14 +332,13 @@ void AppendVerdictJson(JsonObject& json, const Verdict& v)
         .Text("avviso", v.warning, !v.warning.empty());
 }
 
-std::unique_ptr<LineWriter> MakeLineWriter(
-    const Options& options, Output& out, const std::vector<std::string>& shownNames)
+std::unique_ptr<LineWriter> MakeLineWriter(const Options& options, Output& out, const ListHeader& header)
 {
     switch (options.format) {
     case Format::Csv:
-        return std::make_unique<CsvWriter>(options, out, shownNames);
+        return std::make_unique<CsvWriter>(options, out, header);
     case Format::Json:
-        return std::make_unique<JsonWriter>(options, out, shownNames);
+        return std::make_unique<JsonWriter>(options, out, header);
     case Format::Tsv:
         break;
     }

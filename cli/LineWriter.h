@@ -31,6 +31,18 @@ struct JudgedLine {
     std::span<const ShownField> fields;
     // --suggerisci on a refused IBAN: its candidates; nullptr otherwise.
     const BkUtils::IbanSuggestions* suggestions;
+    // The record's fields, all of them, as they came (unquoted), in order;
+    // empty for a plain line (not CSV records), a cut one, and for a writer
+    // that does not want them (LineWriter::WantsRecord).
+    std::span<const std::string_view> record = {};
+};
+
+// The first header of the inputs (the first record skipped as one), for a
+// writer's own header row: filled by the checker before the first line is
+// written, and empty when no input has a header.
+struct ListHeader {
+    std::vector<std::string> fields; // all of them, as they came (unquoted)
+    std::vector<std::string> shown; // the --mostra fields' names, one for each of Options::shown
 };
 
 // A verdict's keys as every JSON answer gives them, the list's lines and
@@ -52,6 +64,10 @@ public:
     // whose lines name no file.
     virtual void BeginInput(std::string_view name) = 0;
     virtual void Write(const JudgedLine& line) = 0;
+    // Whether the lines are to carry their record's fields (JudgedLine::
+    // record) and, for cin, the IBAN the verdict columns show: split and
+    // made only for a writer that asks.
+    virtual bool WantsRecord() const { return false; }
     // After the last input: what the format needs even when no line was
     // written (the CSV header row).
     virtual void Finish() { }
@@ -153,8 +169,6 @@ private:
 };
 
 // The writer for options' format (for stampa, its own list to print) into
-// out. shownNames: the --mostra fields' names from the first header read,
-// empty when there is none; read at the first line written, so the checker
-// fills it before.
-std::unique_ptr<LineWriter> MakeLineWriter(
-    const Options& options, Output& out, const std::vector<std::string>& shownNames);
+// out. header: read at the first line written, so the checker fills it
+// before.
+std::unique_ptr<LineWriter> MakeLineWriter(const Options& options, Output& out, const ListHeader& header);

@@ -772,14 +772,10 @@ bool Check(Checker& checker, Source& input, const std::string& name, const std::
     switch (KindOf(sniffed.Start())) {
     case Kind::Text:
         if (!sheet.empty())
-            std::fprintf(stderr, "%s: '%s' non è un foglio di calcolo: --foglio non vale, letto come testo\n",
-                Messages::Program, name.c_str());
+            checker.Notice().NotAWorkbook(name);
         return checker.Run(sniffed, name, label);
     case Kind::Compound:
-        std::fprintf(stderr,
-            "%s: '%s' è un file di Office nel formato vecchio (.xls) o protetto da una password: salvalo come "
-            ".xlsx o .ods, senza password\n",
-            Messages::Program, name.c_str());
+        checker.Notice().OldOrProtectedWorkbook(name);
         return false;
     case Kind::Zip:
         break;
@@ -788,12 +784,11 @@ bool Check(Checker& checker, Source& input, const std::string& name, const std::
     if (records.InputError() == StreamError::Interrupted)
         return true; // the caller ends the run as the signal asks
     if (records.InputError() != 0) {
-        std::fprintf(stderr, "%s: errore di lettura di '%s': %s\n", Messages::Program, name.c_str(),
-            Messages::Describe(records.InputError()).c_str());
+        checker.Notice().InputReadError(name, records.InputError());
         return false;
     }
     if (!records.Problem().empty()) {
-        std::fprintf(stderr, "%s: '%s': %s\n", Messages::Program, name.c_str(), records.Problem().c_str());
+        checker.Notice().WorkbookProblem(name, records.Problem());
         return false;
     }
     return checker.Run(records, name, label, true);

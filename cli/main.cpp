@@ -88,15 +88,13 @@ int Run(int argc, char** argv)
                 const int error = errno;
                 if (error == EINTR)
                     break; // the run ends by the signal, below
-                std::fprintf(stderr, "%s: impossibile aprire '%s': %s\n", Program, input.c_str(),
-                    Messages::Describe(error).c_str());
+                checker.Notice().CannotOpen(input, error);
                 failed = true;
                 continue;
             }
             struct stat info;
             if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-                const std::string name = standardInput ? "lo standard input" : "'" + input + "'";
-                std::fprintf(stderr, "%s: impossibile leggere %s: è una cartella\n", Program, name.c_str());
+                checker.Notice().Folder(input, standardInput);
                 failed = true;
             } else {
                 FdSource source(fd);
@@ -125,7 +123,8 @@ int Run(int argc, char** argv)
             stderr, "%s: impossibile scrivere il risultato: %s\n", Program, Messages::Describe(out.Error()).c_str());
         return 2;
     }
-    std::fprintf(stderr, "%s: %s\n", Program, checker.Summary().c_str());
+    std::fprintf(stderr, "%s: %s%s\n", Program, checker.Summary().c_str(),
+        totals.header ? " (la riga 1 sembra un'intestazione: --intestazione la salta)" : "");
     if (failed)
         return 2;
     return totals.wrong == 0 ? 0 : 1;
