@@ -7,6 +7,7 @@
 #include "Fields.h"
 #include "IbanRegistry.h"
 #include "Interrupt.h"
+#include "ListStart.h"
 #include "Messages.h"
 #include "Progress.h"
 #include "RecordReader.h"
@@ -18,49 +19,6 @@
 #include <optional>
 
 namespace {
-
-// The delimiters a spreadsheet writes, most likely first.
-constexpr char Delimiters[] = {';', ',', '\t', '|'};
-
-// Whether start holds the whole first record of a CSV as each of
-// Delimiters would split it by the quote rule (CsvQuotes): for each, a line
-// break outside its quotes.
-bool FirstRecordWhole(std::string_view start)
-{
-    for (const char d : Delimiters) {
-        CsvQuotes quotes(d);
-        bool ended = false;
-        for (std::size_t i = 0; i < start.size() && !ended; ++i)
-            ended = quotes.Step(start[i]) == CsvQuotes::Role::Break;
-        if (!ended)
-            return false;
-    }
-    return true;
-}
-
-// The delimiter of a CSV whose first bytes are start: the one of Delimiters
-// that its first record holds most often between fields, each read by the
-// quote rule (CsvQuotes) as that delimiter would split it; ";" when none
-// splits it. A quote inside a field ('Schermo 24"') is text, as it is to
-// the reader, and opens nothing.
-char ChooseDelimiter(std::string_view start)
-{
-    std::size_t counts[std::size(Delimiters)] = {};
-    for (std::size_t i = 0; i < std::size(Delimiters); ++i) {
-        CsvQuotes quotes(Delimiters[i]);
-        for (const char c : start) {
-            const CsvQuotes::Role role = quotes.Step(c);
-            if (role == CsvQuotes::Role::Break)
-                break;
-            counts[i] += role == CsvQuotes::Role::Delimiter;
-        }
-    }
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < std::size(Delimiters); ++i)
-        if (counts[i] > counts[best])
-            best = i;
-    return Delimiters[best];
-}
 
 // Whether line holds nothing but blanks: spaces, tabs and no-break spaces
 // (byte 0xA0, or its UTF-8 form). Most lines begin with a character that is
@@ -96,31 +54,6 @@ bool IsEmptyRecord(std::string_view record, char delimiter, std::string& scratch
 
 } // namespace
 
-bool LooksLikeHeader(std::string_view field, Mode mode)
-{
-    if (field.empty())
-        return false;
-    std::size_t letters = 0, blanks = 0;
-    for (const char ch : field) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80)
-            ++letters;
-        else if (c == ' ')
-            ++blanks;
-        else if (c != '.' && c != '-' && c != '_' && c != '/' && c != '(' && c != ')' && c != '\'')
-            return false;
-    }
-    if (letters == 0)
-        return false;
-    if (mode == Mode::Bic) {
-        const std::string e = BkUtils::ElectronicFormat(field);
-        const bool lettersOnly = std::all_of(e.begin(), e.end(), BkUtils::IsCapital);
-        if (lettersOnly && (e.size() == 8 || e.size() == 11))
-            return false;
-    }
-    return true;
-}
-
 Checker::Checker(const Options& options, Output& out, Notices& notices)
     : m_options(options)
     , m_out(out)
@@ -131,30 +64,38 @@ Checker::Checker(const Options& options, Output& out, Notices& notices)
     , m_fields(options.shown.size())
     , m_fieldScratches(options.shown.size())
 {
+    m_header.shownColumns = options.shown;
 }
 
 bool Checker::Run(Source& input, const std::string& name, const std::string& label, bool sheet)
 {
     m_csv = m_options.Csv() || sheet;
-    // A CSV's delimiter, when none is given, from its first record, which
-    // is looked at before it is read.
     m_delimiter = sheet ? ';' : m_options.Delimiter();
+    m_column = m_options.column;
+    const int abi = m_options.column > 0 ? m_options.column : 1;
+    m_cinColumns = {abi, abi + 1, abi + 2};
+    m_shownColumns = m_options.shown;
+    m_skipFirst = m_options.header;
     // Text that is not UTF-8 is Windows-1252, what Excel writes on an
     // Italian PC: said once, where it is found. A sheet's cells are UTF-8.
     DecodingSource decoded(
         input, sheet ? Encoding::Utf8 : m_options.encoding, [this, &name] { m_notices.NotUtf8(name); });
+    // Without --colonna the first records say which column, and a CSV's
+    // delimiter when none is given: looked at before they are read, and
+    // whole however the reads bring them.
     std::optional<PeekingSource> peeking;
-    if (Csv() && !sheet && m_options.delimiter == 0) {
-        // The first record whole, however the reads bring it.
+    if (m_options.column == 0 && m_options.columnName.empty()) {
+        const char given = sheet ? ';' : m_options.delimiter;
+        peeking.emplace(decoded, StartScan(given));
+        if (!ChooseFromTheStart(peeking->Start(), given, sheet, name))
+            return false;
+    } else if (Csv() && !sheet && m_options.delimiter == 0) {
         peeking.emplace(decoded, FirstRecordWhole);
         m_delimiter = ChooseDelimiter(peeking->Start());
         m_notices.DelimiterChosen(name, m_delimiter);
     }
     Source& source = peeking ? static_cast<Source&>(*peeking) : decoded;
     RecordReader reader(source, Csv() ? m_delimiter : 0);
-    m_column = m_options.column;
-    if (sheet && m_column == 0 && m_options.columnName.empty())
-        m_column = 1;
     Progress progress(m_notices, source.Size(), name);
     m_writer->BeginInput(label);
     RecordReader::Record record;
@@ -171,18 +112,20 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
             && (IsBlankLine(record.text) || (Csv() && IsEmptyRecord(record.text, m_delimiter, m_fieldScratch)));
         if (first) {
             first = false;
-            if (m_options.header) {
-                if (m_header.fields.empty() && m_header.shown.empty())
-                    KeepHeader(record.text);
+            if (m_skipFirst) {
+                if (!FindShownColumns(record.text, name))
+                    return false;
                 if (!m_options.columnName.empty()) {
                     if (!FindNamedColumn(record.text, name))
                         return false;
-                } else {
+                } else if (m_options.header) {
                     CheckSkippedHeader(record.text, record.cut, name);
                 }
+                if (!m_keptHeader)
+                    KeepHeader(record.text);
                 continue;
             }
-            if (!record.cut && !blank)
+            if (!record.cut && !blank && !m_options.noHeader)
                 CheckHeader(record.text, name);
         }
         // Nothing to judge: counted apart, as a spreadsheet's empty rows.
@@ -225,6 +168,40 @@ void Checker::JudgeCoordinates(const std::string& abi, const std::string& cab, c
     Emit(m_shownText, Bytes::Scan(m_shownText).plain, m_shownText, 1);
 }
 
+bool Checker::ChooseFromTheStart(std::string_view start, char given, bool sheet, const std::string& name)
+{
+    // A start that is not enough is all of a shorter input, or as much as a
+    // peek holds.
+    const bool ended = start.size() < PeekingSource::Peek && !EnoughOfTheStart(start, given);
+    const ListStart list = ReadStart(start, given, ended);
+    if (!list.several) {
+        // One field: the whole line is judged (a sheet's first cell), as
+        // when the column is no question.
+        if (sheet)
+            m_column = 1;
+        else if (Csv() && m_options.delimiter == 0)
+            m_notices.DelimiterChosen(name, m_delimiter = list.delimiter);
+        return true;
+    }
+    m_csv = true;
+    m_delimiter = list.delimiter;
+    if (given == 0)
+        m_notices.DelimiterChosen(name, m_delimiter);
+    const HeaderRule rule = m_options.header ? HeaderRule::Present
+        : m_options.noHeader                 ? HeaderRule::Absent
+                                             : HeaderRule::Detect;
+    const ColumnChoice choice = ChooseColumns(list.records, m_options.mode, rule);
+    m_notices.ColumnsChosen(name, choice, choice.header ? list.records[0] : std::vector<std::string>());
+    if (choice.how == ColumnChoice::How::None)
+        return false;
+    m_skipFirst = choice.header;
+    if (m_options.mode == Mode::Cin)
+        std::copy_n(choice.columns.begin(), 3, m_cinColumns.begin());
+    else
+        m_column = choice.columns[0];
+    return true;
+}
+
 bool Checker::Field(std::string_view line, int column, std::string& scratch, std::string_view& field) const
 {
     if (m_options.mode == Mode::Cin && !Csv())
@@ -235,7 +212,7 @@ bool Checker::Field(std::string_view line, int column, std::string& scratch, std
 bool Checker::ChosenField(std::string_view line, std::string& scratch, std::string_view& field) const
 {
     if (m_options.mode == Mode::Cin)
-        return Field(line, FirstColumn(), scratch, field);
+        return Field(line, m_cinColumns[0], scratch, field);
     if (m_column == 0) {
         field = line;
         return true;
@@ -294,9 +271,8 @@ void Checker::RefuseCut(std::string_view line, std::uint64_t number)
 void Checker::JudgeCoordinates(std::string_view line, std::uint64_t number)
 {
     std::string_view abi, cab, account;
-    const int first = FirstColumn();
-    const bool complete = Field(line, first, m_abi, abi) && Field(line, first + 1, m_cab, cab)
-        && Field(line, first + 2, m_scratch, account);
+    const bool complete = Field(line, m_cinColumns[0], m_abi, abi) && Field(line, m_cinColumns[1], m_cab, cab)
+        && Field(line, m_cinColumns[2], m_scratch, account);
     if (!complete) {
         Refuse(line, line, number, "servono ABI, CAB e conto");
         return;
@@ -421,7 +397,7 @@ void Checker::FindShownFields(std::string_view line)
 {
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         ShownField& f = m_fields[i];
-        f.present = Field(line, m_options.shown[i], m_fieldScratches[i], f.value);
+        f.present = Field(line, m_shownColumns[i], m_fieldScratches[i], f.value);
         if (!f.present)
             f.value = {};
     }
@@ -441,9 +417,37 @@ std::string Checker::Summary() const
     return summary;
 }
 
+bool Checker::FindShownColumns(std::string_view header, const std::string& name)
+{
+    for (std::size_t i = 0; i < m_shownColumns.size(); ++i) {
+        // Options set by hand (the page's, the tests') may give numbers alone.
+        if (i >= m_options.shownNames.size() || m_options.shownNames[i].empty())
+            continue;
+        const std::string& wanted = m_options.shownNames[i];
+        const std::string key = ColumnKey(wanted);
+        std::vector<std::string> names;
+        std::string_view field;
+        for (int c = 1; CsvField(header, m_delimiter, c, m_fieldScratch, field); ++c) {
+            if (ColumnKey(field) == key) {
+                m_shownColumns[i] = c;
+                break;
+            }
+            names.emplace_back(field);
+        }
+        if (m_shownColumns[i] == 0) {
+            m_notices.NamedColumnMissing(name, wanted, names);
+            return false;
+        }
+    }
+    return true;
+}
+
 void Checker::KeepHeader(std::string_view header)
 {
-    for (const int n : m_options.shown) {
+    m_keptHeader = true;
+    m_header.shownColumns = m_shownColumns;
+    m_header.shown.clear();
+    for (const int n : m_shownColumns) {
         std::string_view name;
         m_header.shown.emplace_back(Field(header, n, m_fieldScratch, name) ? name : std::string_view());
     }

@@ -3,12 +3,14 @@
 #include "Judge.h"
 #include "LineNumber.h"
 #include "LineWriter.h"
+#include "ListStart.h"
 #include "Notices.h"
 #include "Options.h"
 #include "Output.h"
 #include "RecordReader.h"
 #include "Streams.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -26,12 +28,6 @@ struct Totals {
     // Notices::HeaderSeen): the summary recalls how to skip it.
     bool header = false;
 };
-
-// Whether a first line's field is no code of the kind judged in any way,
-// but words: letters (of any script), spaces and a little punctuation, no
-// digit. A BIC can be letters only, so for bic a word of 8 or 11 letters is
-// taken as a code.
-bool LooksLikeHeader(std::string_view field, Mode mode);
 
 // The flow over the records of inputs: each record read (RecordReader,
 // behind the decoding and the delimiter's choice), judged (Judge) and handed
@@ -87,8 +83,13 @@ private:
     bool Csv() const { return m_csv; }
     // shown refused for reason; line: where its --mostra fields are found.
     void Refuse(std::string_view shown, std::string_view line, std::uint64_t number, const std::string& reason);
-    // The column of the judged field, or of the ABI for cin: 1 unless --column says.
-    int FirstColumn() const { return m_column > 0 ? m_column : 1; }
+    // Without --colonna: the delimiter, header and column that start, the
+    // first bytes of the input, call for, said to the notices; false, having
+    // said why, when no column holds the codes.
+    bool ChooseFromTheStart(std::string_view start, char given, bool sheet, const std::string& name);
+    // The columns of the --mostra fields given by their names in header;
+    // false, having said why, when it lacks one.
+    bool FindShownColumns(std::string_view header, const std::string& name);
     // The column that --colonna names in the header line; false, having said
     // why, when it has none of that name.
     bool FindNamedColumn(std::string_view header, const std::string& name);
@@ -104,7 +105,8 @@ private:
     [[gnu::noinline]] void FindShownFields(std::string_view line);
     // Every field of line into m_record, for a writer that wants them.
     [[gnu::noinline]] void SplitRecord(std::string_view line);
-    // The names of the --mostra fields and all the fields of a header line.
+    // The names of the --mostra fields and all the fields of a header line,
+    // for the writers: the first input's.
     void KeepHeader(std::string_view header);
 
     const Options& m_options;
@@ -135,6 +137,14 @@ private:
     char m_delimiter = ';';
     int m_column = 0;
     bool m_csv = false;
+    // cin: the columns of ABI, CAB and account; the --mostra fields'
+    // columns, those named found in the header.
+    std::array<int, 3> m_cinColumns {1, 2, 3};
+    std::vector<int> m_shownColumns;
+    // The first record is a header, to be skipped: by --intestazione, or
+    // found so; the writers have a header (m_header).
+    bool m_skipFirst = false;
+    bool m_keptHeader = false;
     // The last line number written: the next one is mostly one more.
     LineNumber m_number;
     std::string m_text, m_scratch, m_abi, m_cab, m_shownText, m_fieldScratch;

@@ -293,7 +293,8 @@ ColumnChoice ChooseColumns(const std::vector<std::vector<std::string>>& all, Mod
         choice.message = (parts == 1 ? "colonna " + Named(bestColumn, header)
                                      : "colonne " + Named(bestColumn, header) + ", " + Named(bestColumn + 1, header)
                                      + " e " + Named(bestColumn + 2, header))
-            + ", da ciò che contengono le prime righe; " + std::string(Another);
+            + ", da ciò che contengono le prime righe"
+            + (header ? "; la riga 1 è un'intestazione e non si giudica" : "") + "; " + std::string(Another);
         return choice;
     }
     choice.how = ColumnChoice::How::None;

@@ -2,6 +2,7 @@
 
 #include "Bytes.h"
 #include "Messages.h"
+#include "VerdictColumns.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,12 +13,41 @@ namespace {
 
 // The name of the i-th --mostra field: the header's, or unnamed and its
 // column's number.
-std::string ShownName(const Options& options, const ListHeader& header, std::size_t i)
+std::string ShownName(const ListHeader& header, std::size_t i)
 {
     const std::vector<std::string>& names = header.shown;
     if (i < names.size() && !names[i].empty())
         return names[i];
-    return "campo " + std::to_string(options.shown[i]);
+    return "campo " + std::to_string(header.shownColumns[i]);
+}
+
+// The fields a --mostra tutto line copies: its record's, or its text alone
+// for a plain line, as many as width (empty ones after a shorter record;
+// a longer one keeps all of its).
+class WholeRecord {
+public:
+    std::span<const std::string_view> Fields(const JudgedLine& line, std::size_t width)
+    {
+        m_fields.assign(line.record.begin(), line.record.end());
+        if (m_fields.empty())
+            m_fields.push_back(line.text);
+        if (m_fields.size() < width)
+            m_fields.resize(width);
+        return m_fields;
+    }
+
+private:
+    std::vector<std::string_view> m_fields;
+};
+
+// The header's names for --mostra tutto: the input's own, else "campo N";
+// as many as width, the fields of the header or of the first line.
+std::vector<std::string> WholeNames(const ListHeader& header, std::size_t width)
+{
+    std::vector<std::string> names = header.fields;
+    for (std::size_t i = names.size(); i < width; ++i)
+        names.push_back("campo " + std::to_string(i + 1));
+    return names;
 }
 
 // stampa: a list to print, the IBAN alone in groups, or the line as it
@@ -120,7 +150,7 @@ private:
         row += "\"riga\";\"testo\";\"esito\"";
         for (std::size_t i = 0; i < m_options.shown.size(); ++i) {
             row += ';';
-            AppendCsvField(row, ShownName(m_options, m_header, i));
+            AppendCsvField(row, ShownName(m_header, i));
         }
         row += m_options.mode == Mode::Cin ? ";\"CIN o motivo\"" : ";\"nota\"";
         if (m_options.compose)
@@ -142,6 +172,7 @@ private:
 // the --mostra fields an object of their own, keyed by the header's names.
 class JsonWriter final : public LineWriter {
 public:
+    bool WantsRecord() const override { return m_options.showAll; }
     JsonWriter(const Options& options, Output& out, const ListHeader& header)
         : m_options(options)
         , m_out(out)
@@ -161,7 +192,8 @@ public:
     }
     void Write(const JudgedLine& line) override
     {
-        if (line.fields.empty() && !m_options.suggest && m_options.mode != Mode::Cin && !m_options.compose)
+        if (line.fields.empty() && !m_options.suggest && m_options.mode != Mode::Cin && !m_options.compose
+            && !m_options.showAll)
             return WriteInPlace(line);
         const Verdict& v = line.verdict;
         const bool correct = v.correct;
@@ -180,6 +212,8 @@ public:
                 fields.Named(keys[i], line.fields[i].value, line.fields[i].present);
             fields.End();
         }
+        if (m_options.showAll)
+            AppendWhole(json, line);
         if (m_options.suggest) {
             json.Number("possibili", line.suggestions ? line.suggestions->total : 0);
             AppendSuggestionsJson(json.Value("suggerimenti"), line.suggestions);
@@ -250,39 +284,198 @@ private:
     }
 
     // The keys of the --mostra fields, made at the first line: the header's
-    // names (an unnamed column "campo N"), else the columns' numbers; a key
-    // already given to an earlier field followed by " (colonna N)", and by a
-    // count when even that is taken. A JSON reader keeps one value a key: no
-    // field may share one.
+    // names (an unnamed column "campo N"), else the columns' numbers, each
+    // its own (AddKey).
     const std::vector<std::string>& FieldKeys()
     {
         if (!m_fieldKeys.empty())
             return m_fieldKeys;
         for (std::size_t i = 0; i < m_options.shown.size(); ++i) {
-            const std::string column = std::to_string(m_options.shown[i]);
-            std::string key = m_header.shown.empty() ? column : ShownName(m_options, m_header, i);
-            const auto taken = [this](const std::string& k) {
-                return std::find(m_fieldKeys.begin(), m_fieldKeys.end(), k) != m_fieldKeys.end();
-            };
-            if (taken(key)) {
-                const std::string named = key + " (colonna " + column;
-                key = named + ")";
-                for (int count = 2; taken(key); ++count)
-                    key = named + ", " + std::to_string(count) + ")";
-            }
-            m_fieldKeys.push_back(std::move(key));
+            const std::string column = std::to_string(m_header.shownColumns[i]);
+            AddKey(m_fieldKeys, m_header.shown.empty() ? column : ShownName(m_header, i), column);
         }
         return m_fieldKeys;
+    }
+
+    // A key already given to an earlier field followed by " (colonna N)",
+    // and by a count when even that is taken. A JSON reader keeps one value
+    // a key: no field may share one.
+    static void AddKey(std::vector<std::string>& keys, std::string key, const std::string& column)
+    {
+        const auto taken
+            = [&keys](const std::string& k) { return std::find(keys.begin(), keys.end(), k) != keys.end(); };
+        if (taken(key)) {
+            const std::string named = key + " (colonna " + column;
+            key = named + ")";
+            for (int count = 2; taken(key); ++count)
+                key = named + ", " + std::to_string(count) + ")";
+        }
+        keys.push_back(std::move(key));
+    }
+
+    // --mostra tutto: "campi", every field of the record keyed by the
+    // header's names (else by the columns' numbers), and "colonne", the
+    // verdict columns by their names.
+    void AppendWhole(JsonObject& json, const JudgedLine& line)
+    {
+        if (m_wholeKeys.empty()) {
+            const std::size_t width
+                = std::max<std::size_t>(1, m_header.fields.empty() ? line.record.size() : m_header.fields.size());
+            const std::vector<std::string> names = WholeNames(m_header, width);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const std::string column = std::to_string(i + 1);
+                AddKey(m_wholeKeys, m_header.fields.empty() ? column : names[i], column);
+            }
+        }
+        const std::span<const std::string_view> fields = m_record.Fields(line, m_wholeKeys.size());
+        JsonObject object(json.Value("campi"));
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i == m_wholeKeys.size()) // a record longer than the header
+                AddKey(m_wholeKeys, std::to_string(i + 1), std::to_string(i + 1));
+            object.Named(m_wholeKeys[i], fields[i]);
+        }
+        object.End();
+        JsonObject columns(json.Value("colonne"));
+        const std::span<const std::string_view> values = m_verdictColumns.Values(line);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            columns.Named(m_verdictColumns.Names()[i], values[i]);
+        columns.End();
     }
 
     const Options& m_options;
     Output& m_out;
     const ListHeader& m_header;
-    std::vector<std::string> m_fieldKeys;
+    std::vector<std::string> m_fieldKeys, m_wholeKeys;
+    VerdictColumns m_verdictColumns {m_options.mode};
+    WholeRecord m_record;
     std::string m_file; // the input's name; empty with one input
     std::string m_head; // the line's start, to its number: "{", the file, "riga"
     std::string m_lastNote, m_noteJson; // the last note, and as a JSON string
     std::string m_line;
+};
+
+// --mostra tutto, tab-separated: the line (FILE:N with several inputs),
+// every field of the record, then the verdict columns (VerdictColumns), each
+// escaped as a tab-separated line's text.
+class WholeTsvWriter final : public LineWriter {
+public:
+    WholeTsvWriter(const Options& options, Output& out, const ListHeader& header)
+        : m_out(out)
+        , m_header(header)
+        , m_columns(options.mode)
+    {
+    }
+    bool WantsRecord() const override { return true; }
+    void BeginInput(std::string_view name) override { LineLabel(name, m_label); }
+    void Write(const JudgedLine& line) override
+    {
+        if (m_width == 0)
+            m_width = std::max<std::size_t>(1, m_header.fields.empty() ? line.record.size() : m_header.fields.size());
+        m_out.Put(m_label);
+        char number[LineNumber::Room];
+        m_out.Put(line.number.Text(number));
+        for (const std::string_view field : m_record.Fields(line, m_width)) {
+            m_out.Put('\t');
+            m_out.PutEscaped(field, Bytes::Scan(field).plain);
+        }
+        for (const std::string_view value : m_columns.Values(line)) {
+            m_out.Put('\t');
+            m_out.PutEscaped(value, Bytes::Scan(value).plain);
+        }
+        m_out.EndLine();
+    }
+
+private:
+    Output& m_out;
+    const ListHeader& m_header;
+    VerdictColumns m_columns;
+    WholeRecord m_record;
+    std::size_t m_width = 0;
+    std::string m_label;
+};
+
+// --mostra tutto as CSV: the sheet back, every field of the record as it
+// came and the verdict columns after them, under a header row of the
+// sheet's header (or "campo N") and the verdict columns' names; a "file"
+// column first with several inputs. As the other CSV: ";", CRLF, a BOM,
+// every field quoted and no formula.
+class WholeCsvWriter final : public LineWriter {
+public:
+    WholeCsvWriter(const Options& options, Output& out, const ListHeader& header)
+        : m_out(out)
+        , m_header(header)
+        , m_columns(options.mode)
+    {
+    }
+    bool WantsRecord() const override { return true; }
+    void BeginInput(std::string_view name) override
+    {
+        m_file.clear();
+        m_named = !name.empty();
+        if (m_named) {
+            AppendCsvField(m_file, name);
+            m_file += ';';
+        }
+    }
+    void Write(const JudgedLine& line) override
+    {
+        if (!m_wroteHeader)
+            WriteHeader(m_header.fields.empty() ? line.record.size() : m_header.fields.size());
+        m_row = m_file;
+        bool first = true;
+        for (const std::string_view field : m_record.Fields(line, m_width)) {
+            if (!first)
+                m_row += ';';
+            first = false;
+            AppendCsvField(m_row, field);
+        }
+        for (const std::string_view value : m_columns.Values(line)) {
+            m_row += ';';
+            AppendCsvField(m_row, value);
+        }
+        m_row += '\r'; // RFC 4180's line end, with the one EndLine writes
+        m_out.Put(m_row);
+        m_out.EndLine();
+    }
+    void Finish() override
+    {
+        if (!m_wroteHeader) {
+            WriteHeader(m_header.fields.size());
+            m_out.Flush();
+        }
+    }
+
+private:
+    void WriteHeader(std::size_t width)
+    {
+        m_wroteHeader = true;
+        m_width = std::max<std::size_t>(1, width);
+        std::string row = "\xEF\xBB\xBF";
+        if (m_named)
+            row += "\"file\";";
+        bool first = true;
+        for (const std::string& name : WholeNames(m_header, m_width)) {
+            if (!first)
+                row += ';';
+            first = false;
+            AppendCsvField(row, name);
+        }
+        for (const std::string_view name : m_columns.Names()) {
+            row += ';';
+            AppendCsvField(row, name);
+        }
+        row += "\r\n";
+        m_out.Put(row);
+    }
+
+    Output& m_out;
+    const ListHeader& m_header;
+    VerdictColumns m_columns;
+    WholeRecord m_record;
+    std::size_t m_width = 0;
+    bool m_wroteHeader = false;
+    bool m_named = false;
+    std::string m_file, m_row;
 };
 
 } // namespace
@@ -336,6 +529,8 @@ std::unique_ptr<LineWriter> MakeLineWriter(const Options& options, Output& out, 
 {
     switch (options.format) {
     case Format::Csv:
+        if (options.showAll)
+            return std::make_unique<WholeCsvWriter>(options, out, header);
         return std::make_unique<CsvWriter>(options, out, header);
     case Format::Json:
         return std::make_unique<JsonWriter>(options, out, header);
@@ -344,5 +539,7 @@ std::unique_ptr<LineWriter> MakeLineWriter(const Options& options, Output& out, 
     }
     if (options.mode == Mode::Print)
         return std::make_unique<PrintWriter>(out);
+    if (options.showAll)
+        return std::make_unique<WholeTsvWriter>(options, out, header);
     return std::make_unique<TsvWriter>(options, out);
 }

@@ -43,6 +43,7 @@ struct JudgedLine {
 struct ListHeader {
     std::vector<std::string> fields; // all of them, as they came (unquoted)
     std::vector<std::string> shown; // the --mostra fields' names, one for each of Options::shown
+    std::vector<int> shownColumns; // their columns (Options::shown, those given by name found)
 };
 
 // A verdict's keys as every JSON answer gives them, the list's lines and

@@ -152,10 +152,10 @@ int WriteAndExit(const std::string& text)
 // its Italian one.
 std::string ItalianName(const std::string& option)
 {
-    static const std::pair<const char*, const char*> aliases[]
-        = {{"--column", "--colonna"}, {"--delimiter", "--separatore"}, {"--only-errors", "--solo-errori"},
-            {"--show", "--mostra"}, {"--header", "--intestazione"}, {"--encoding", "--codifica"},
-            {"--format", "--formato"}, {"--suggest", "--suggerisci"}, {"--sheet", "--foglio"}};
+    static const std::pair<const char*, const char*> aliases[] = {{"--column", "--colonna"},
+        {"--delimiter", "--separatore"}, {"--only-errors", "--solo-errori"}, {"--show", "--mostra"},
+        {"--header", "--intestazione"}, {"--no-header", "--senza-intestazione"}, {"--encoding", "--codifica"},
+        {"--format", "--formato"}, {"--suggest", "--suggerisci"}, {"--sheet", "--foglio"}};
     for (const auto& [english, italian] : aliases)
         if (option == english)
             return italian;
@@ -168,6 +168,14 @@ bool ParseNumber(const std::string& text, int& number)
         return false;
     number = std::stoi(text);
     return number >= 1;
+}
+
+// Whether a --colonna or --mostra value is a name, not a number.
+bool HasLetter(const std::string& value)
+{
+    return std::any_of(value.begin(), value.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+    });
 }
 
 std::string Lower(std::string text)
@@ -296,6 +304,8 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             options.onlyErrors = true;
         } else if (word == "--intestazione" && !inlineValue) {
             options.header = true;
+        } else if (word == "--senza-intestazione" && !inlineValue) {
+            options.noHeader = true;
         } else if (word == "--come-finestra" && !inlineValue) {
             if (options.mode != Mode::Iban)
                 return UsageError("--come-finestra vale solo per il comando iban");
@@ -311,10 +321,7 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         } else if (word == "--colonna") {
             if (!takeValue() || value.empty())
                 return UsageError("--colonna vuole un numero di campo da 1 a 999999 o il nome di una colonna");
-            const bool letters = std::any_of(value.begin(), value.end(), [](char c) {
-                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
-            });
-            if (letters) {
+            if (HasLetter(value)) {
                 // A name: the header says which column it is.
                 options.columnName = value;
                 options.column = 0;
@@ -324,9 +331,21 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             }
         } else if (word == "--mostra") {
             int field = 0;
-            if (!takeValue() || !ParseNumber(value, field))
-                return UsageError("--mostra vuole un numero di campo da 1 a 999999");
-            options.shown.push_back(field);
+            if (!takeValue() || value.empty())
+                return UsageError("--mostra vuole un numero di campo da 1 a 999999, il nome di una colonna o tutto");
+            if (Lower(value) == "tutto" || Lower(value) == "all") {
+                options.showAll = true;
+            } else if (HasLetter(value)) {
+                // A name: the header says which column it is.
+                options.shown.push_back(0);
+                options.shownNames.push_back(value);
+                options.header = true;
+            } else if (ParseNumber(value, field)) {
+                options.shown.push_back(field);
+                options.shownNames.emplace_back();
+            } else {
+                return UsageError("--mostra vuole un numero di campo da 1 a 999999, il nome di una colonna o tutto");
+            }
         } else if (word == "--separatore") {
             if (!takeValue() || !ParseDelimiter(value, options.delimiter))
                 return UsageError("--separatore vuole un solo carattere (o \\t), non una virgoletta");
@@ -348,5 +367,15 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     }
     if (options.suggest && options.asWindow)
         return UsageError("--suggerisci usa il registro IBAN, non le regole di --come-finestra");
+    if (options.noHeader && options.header) {
+        const bool named = !options.columnName.empty()
+            || std::any_of(
+                options.shownNames.begin(), options.shownNames.end(), [](const auto& n) { return !n.empty(); });
+        return UsageError(named
+                ? "--senza-intestazione non vale con una colonna data per nome, che vuole l'intestazione"
+                : "--intestazione e --senza-intestazione si escludono");
+    }
+    if (options.showAll && !options.shown.empty())
+        return UsageError("--mostra tutto copia già ogni campo: non serve altro --mostra");
     return -1;
 }

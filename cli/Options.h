@@ -23,7 +23,13 @@ struct Options {
     bool asWindow = false; // iban --come-finestra
     bool suggest = false; // iban --suggerisci
     bool header = false; // --intestazione: the first line of each input is skipped
-    std::vector<int> shown; // --mostra: fields copied into the output, in order
+    bool noHeader = false; // --senza-intestazione: the first line is never taken for a header
+    // --mostra: fields copied into the output, in order; one given by its
+    // header's name is 0 here and its name in shownNames (then header is
+    // set), which holds an empty name for each given by number.
+    std::vector<int> shown;
+    std::vector<std::string> shownNames;
+    bool showAll = false; // --mostra tutto: every field of the record, then the verdict columns
     Encoding encoding = Encoding::Detect; // --codifica
     Format format = Format::Tsv; // --formato
     std::string sheet; // --foglio: the sheet of a workbook to read; empty: the first

@@ -7,6 +7,7 @@
 #include "Fields.h"
 #include "Judge.h"
 #include "LineWriter.h"
+#include "ListStart.h"
 #include "Notices.h"
 #include "Options.h"
 #include "Output.h"
@@ -178,6 +179,34 @@ TEST(Fields, AllOfARecordAreEachOneByItsNumber)
     }
 }
 
+// The peek's measure of enough, fed a start a byte longer each time as a
+// pipe of one-byte reads brings it, answers at each length as the whole
+// start's records say: the first record whole by every delimiter, and when
+// it has several fields twenty records whole. Up to its first yes, after
+// which the peek asks no more.
+TEST(StartScan, AnswersAsTheRecordsSayWhateverTheReads)
+{
+    std::string many = "\xEF\xBB\xBF\"Nome\r\n\";IBAN\r\n";
+    for (int i = 0; i < 25; ++i)
+        many += (i % 3 == 0 ? "\"a\"\"\r\nb\"," : "x;") + Iban + (i % 2 ? "\r\n" : "\r");
+    for (const std::string& text : {many, "IT60 X054\n" + Iban + "\n", std::string("\xEF\xBB"), "a,b;c|d\te\n" + many,
+             std::string("\"never closed;\n") + many}) {
+        StartScan scan(0);
+        for (std::size_t n = 0; n <= text.size(); ++n) {
+            const std::string_view start = std::string_view(text).substr(0, n);
+            const std::string_view bomless = start.substr(0, 3) == "\xEF\xBB\xBF" ? start.substr(3) : start;
+            bool expected = false;
+            if (!(n < 3 && std::string_view("\xEF\xBB\xBF").substr(0, n) == start) && FirstRecordWhole(bomless)) {
+                const ListStart list = ReadStart(start, 0, false);
+                expected = !list.several || list.records.size() >= LookedRecords;
+            }
+            ASSERT_EQ(scan(start), expected) << "at " << n << " of " << testing::PrintToString(text);
+            if (expected)
+                break;
+        }
+    }
+}
+
 struct ColumnsOfVerdict {
     const char* name;
     Mode mode;
@@ -248,6 +277,215 @@ TEST(VerdictColumns, AreNamedAsTheListsOwnColumns)
         (std::vector<std::string> {"esito", "motivo o nota", "IBAN elettronico", "IBAN stampa", "paese", "area SEPA"}));
     EXPECT_EQ(names(Mode::Print), names(Mode::Iban));
     EXPECT_EQ(names(Mode::Cin), (std::vector<std::string> {"esito", "motivo o nota", "CIN", "BBAN", "IBAN"}));
+}
+
+// The command line's words into options, as the program reads them.
+Options Parsed(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "rarerada-check");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    Options options;
+    EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options), -1)
+        << testing::PrintToString(words);
+    return options;
+}
+
+struct Flowed {
+    bool read = false;
+    std::string out;
+    std::vector<std::string> said;
+    bool operator==(const Flowed&) const = default;
+};
+
+// One run of the flow on text delivered in reads of chunks (none: whole).
+Flowed Flow(const Options& options, const std::string& text, const std::vector<std::size_t>& chunks = {})
+{
+    Flowed f;
+    MemorySink sink;
+    {
+        Output out(sink);
+        RecordingNotices notices;
+        Checker checker(options, out, notices);
+        MemorySource source(text, chunks);
+        f.read = checker.Run(source, "f.csv", "");
+        checker.Finish();
+        EXPECT_TRUE(out.Flush());
+        f.said = notices.said;
+    }
+    f.out = sink.text;
+    return f;
+}
+
+// The deliveries a case is read through besides the whole text: a byte a
+// read, short reads, reads that end inside the first records.
+const std::vector<std::vector<std::size_t>> Deliveries = {{1}, {3, 7}, {17}, {4096, 1}, {100, 5000}};
+
+struct FlowCase {
+    const char* name;
+    std::vector<std::string> words; // the command line, without the program's name
+    std::string input;
+    bool read;
+    std::string out;
+    std::vector<std::string> said;
+};
+
+class FlowChooses : public testing::TestWithParam<FlowCase> { };
+
+// Without --colonna the flow finds the header and the column, says how, and
+// judges that column; the same however the reads bring the input.
+TEST_P(FlowChooses, TheColumnAndSaysHow)
+{
+    const FlowCase& c = GetParam();
+    const Options options = Parsed(c.words);
+    const Flowed whole = Flow(options, c.input);
+    EXPECT_EQ(whole.read, c.read);
+    EXPECT_EQ(whole.out, c.out);
+    EXPECT_EQ(whole.said, c.said);
+    for (const std::vector<std::size_t>& chunks : Deliveries)
+        EXPECT_EQ(Flow(options, c.input, chunks), whole) << "reads of " << chunks[0];
+}
+
+const std::string Wrong = "IT60X0542811101000000123457";
+const std::string Correct = "\tcorretto\tItalia, area SEPA\n";
+const std::string Checks = "\terrato\tcifre di controllo errate\n";
+
+// Twenty records of "Rossi;IBAN;note" of about 5 KB each: a start of more
+// than the peek's 64 KiB.
+std::string LongRecords()
+{
+    std::string text = "Nome;IBAN;Note\n";
+    for (int i = 0; i < 25; ++i)
+        text += "Rossi;" + Iban + ";" + std::string(5000, 'x') + "\n";
+    return text;
+}
+
+std::string LongOut()
+{
+    std::string out;
+    for (int i = 2; i <= 26; ++i)
+        out += std::to_string(i) + "\t" + Iban + Correct;
+    return out;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, FlowChooses, testing::Values(
+    FlowCase{"HeaderNamesTheColumn", {"iban"}, "Ragione sociale;P.IVA;IBAN;Importo\nRossi;01234567890;" + Iban + ";100\n",
+             true, "2\t" + Iban + Correct,
+             {"delimiter f.csv ;", "columns f.csv how 1 header 1 columns 3 other 0 names [Ragione sociale] [P.IVA] [IBAN] [Importo]"}},
+    FlowCase{"ByContentWithoutAHeader", {"iban"}, "Rossi," + Iban + ",x\nBianchi," + Wrong + ",y\n",
+             true, "1\t" + Iban + Correct + "2\t" + Wrong + Checks,
+             {"delimiter f.csv ,", "columns f.csv how 2 header 0 columns 2 other 0 names"}},
+    FlowCase{"TwoCandidatesTheBetterName", {"iban"}, "Nome;IBAN fornitore;IBAN\nRossi;" + Wrong + ";" + Iban + "\n",
+             true, "2\t" + Iban + Correct,
+             {"delimiter f.csv ;", "columns f.csv how 1 header 1 columns 3 other 2 names [Nome] [IBAN fornitore] [IBAN]"}},
+    FlowCase{"NoCandidateJudgesNothing", {"iban"}, "Nome;Citt\xC3\xA0\nRossi;Roma\n", false, "",
+             {"delimiter f.csv ;", "columns f.csv how 3 header 1 columns other 0 names [Nome] [Citt\xC3\xA0]"}},
+    FlowCase{"OneColumnAsBefore", {"iban"}, "IBAN\n" + Iban + "\n", true,
+             "1\tIBAN\terrato\tcampo vuoto\n2\t" + Iban + Correct, {"header-seen f.csv IBAN"}},
+    FlowCase{"NoHeaderRefusesIt", {"iban", "--senza-intestazione"}, "Nome;IBAN\nRossi;" + Iban + "\n", true,
+             "1\tIBAN\terrato\tcampo vuoto\n2\t" + Iban + Correct,
+             {"delimiter f.csv ;", "columns f.csv how 2 header 0 columns 2 other 0 names"}},
+    FlowCase{"HeaderForcedThoughNoWords", {"iban", "--intestazione"}, "a1;b2\nRossi;" + Iban + "\n", true,
+             "2\t" + Iban + Correct,
+             {"delimiter f.csv ;", "columns f.csv how 2 header 1 columns 2 other 0 names [a1] [b2]",
+              "skipped-no-header f.csv a1;b2"}},
+    FlowCase{"DelimiterGivenStillChoosesTheColumn", {"iban", "--separatore", "|"}, "x|" + Iban + "\n", true,
+             "1\t" + Iban + Correct, {"columns f.csv how 2 header 0 columns 2 other 0 names"}},
+    FlowCase{"CinColumnsApart", {"cin", "--iban"}, "ABI;Ragione sociale;CAB;Numero conto\r\n05428;\"Rossi; Figli\";11101;123456\r\n",
+             true, "2\t05428 11101 123456\tcorretto\tX\t" + Iban + "\n",
+             {"delimiter f.csv ;", "columns f.csv how 1 header 1 columns 1 3 4 other 0 names [ABI] [Ragione sociale] [CAB] [Numero conto]"}},
+    FlowCase{"CinWordsAsBefore", {"cin"}, "05428 11101 123456\n", true, "1\t05428 11101 123456\tcorretto\tX\n", {}},
+    FlowCase{"BomAndQuotedBreaksInTheHeader", {"bic"}, "\xEF\xBB\xBF\"Banca\nnome\";BIC\nIntesa;BCITITMM\n", true,
+             "2\tBCITITMM\tcorretto\tItalia\n",
+             {"delimiter f.csv ;", "columns f.csv how 1 header 1 columns 2 other 0 names [Banca\nnome] [BIC]"}},
+    FlowCase{"StartPastThePeek", {"iban"}, LongRecords(), true, LongOut(),
+             {"delimiter f.csv ;", "columns f.csv how 1 header 1 columns 2 other 0 names [Nome] [IBAN] [Note]"}}
+), CaseNames::ByName());
+// clang-format on
+
+struct WholeCase {
+    const char* name;
+    std::vector<std::string> words;
+    std::string input;
+    bool read;
+    std::string out;
+};
+
+class WholeSheet : public testing::TestWithParam<WholeCase> { };
+
+// --mostra tutto: the record's every field as it came, in its order, then
+// the verdict columns; --mostra NAME by the header.
+TEST_P(WholeSheet, ComesBackWithItsVerdicts)
+{
+    const WholeCase& c = GetParam();
+    const Options options = Parsed(c.words);
+    const Flowed whole = Flow(options, c.input);
+    EXPECT_EQ(whole.read, c.read);
+    EXPECT_EQ(whole.out, c.out);
+    for (const std::vector<std::size_t>& chunks : Deliveries)
+        EXPECT_EQ(Flow(options, c.input, chunks), whole) << "reads of " << chunks[0];
+}
+
+const std::string Sheet
+    = "Nome;IBAN;Note\r\n\"Rossi; Figli\";" + Iban + ";\"a \"\"b\"\"\"\r\nBianchi;" + Wrong + "\r\n";
+const std::string Print = "IT60 X054 2811 1010 0000 0123 456";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, WholeSheet, testing::Values(
+    WholeCase{"Tsv", {"iban", "--mostra", "tutto"}, Sheet, true,
+              "2\tRossi; Figli\t" + Iban + "\ta \"b\"\tcorretto\tItalia, area SEPA\t" + Iban + "\t" + Print + "\tIT\ts\xC3\xAC\n"
+              "3\tBianchi\t" + Wrong + "\t\terrato\tcifre di controllo errate\t\t\t\t\n"},
+    WholeCase{"CsvUnderTheSheetsHeader", {"iban", "--show", "all", "--formato", "csv"}, Sheet, true,
+              "\xEF\xBB\xBF\"Nome\";\"IBAN\";\"Note\";\"esito\";\"motivo o nota\";\"IBAN elettronico\";\"IBAN stampa\";\"paese\";\"area SEPA\"\r\n"
+              "\"Rossi; Figli\";\"" + Iban + "\";\"a \"\"b\"\"\";\"corretto\";\"Italia, area SEPA\";\"" + Iban + "\";\"" + Print + "\";\"IT\";\"s\xC3\xAC\"\r\n"
+              "\"Bianchi\";\"" + Wrong + "\";\"\";\"errato\";\"cifre di controllo errate\";\"\";\"\";\"\";\"\"\r\n"},
+    WholeCase{"CsvWithoutAHeader", {"iban", "--mostra", "tutto", "--formato", "csv", "--senza-intestazione"},
+              "Rossi;" + Iban + "\n", true,
+              "\xEF\xBB\xBF\"campo 1\";\"campo 2\";\"esito\";\"motivo o nota\";\"IBAN elettronico\";\"IBAN stampa\";\"paese\";\"area SEPA\"\r\n"
+              "\"Rossi\";\"" + Iban + "\";\"corretto\";\"Italia, area SEPA\";\"" + Iban + "\";\"" + Print + "\";\"IT\";\"s\xC3\xAC\"\r\n"},
+    WholeCase{"Json", {"iban", "--mostra", "tutto", "--formato", "json"}, "Nome;IBAN;Nome\nRossi;" + Iban + ";x\n", true,
+              "{\"riga\":2,\"testo\":\"" + Iban + "\",\"esito\":\"corretto\",\"motivo\":null,\"posizione\":null,\"paese\":\"IT\","
+              "\"nota\":\"Italia, area SEPA\",\"avviso\":null,\"campi\":{\"Nome\":\"Rossi\",\"IBAN\":\"" + Iban + "\","
+              "\"Nome (colonna 3)\":\"x\"},\"colonne\":{\"esito\":\"corretto\",\"motivo o nota\":\"Italia, area SEPA\","
+              "\"IBAN elettronico\":\"" + Iban + "\",\"IBAN stampa\":\"" + Print + "\",\"paese\":\"IT\",\"area SEPA\":\"s\xC3\xAC\"}}\n"},
+    WholeCase{"PlainLineIsItsOneField", {"iban", "--mostra", "tutto"}, Wrong + "\n", true,
+              "1\t" + Wrong + "\terrato\tcifre di controllo errate\t\t\t\t\n"},
+    WholeCase{"CinWithItsCodes", {"cin", "--mostra", "tutto"}, "Nome;ABI;CAB;C/C\nRossi;5428;11101;123456\n", true,
+              "2\tRossi\t5428\t11101\t123456\tcorretto\t\tX\tX0542811101000000123456\t" + Iban + "\n"},
+    WholeCase{"ShownByName", {"iban", "--mostra", "note", "--mostra", "1"}, Sheet, true,
+              "2\t" + Iban + "\tcorretto\ta \"b\"\tRossi; Figli\tItalia, area SEPA\n3\t" + Wrong + "\terrato\t\tBianchi\tcifre di controllo errate\n"},
+    WholeCase{"ShownByANameTheHeaderLacks", {"iban", "--mostra", "Fornitore"}, Sheet, false, ""}
+), CaseNames::ByName());
+// clang-format on
+
+TEST(CommandLine, ReadsTheHeadersAndShowOptions)
+{
+    const Options all = Parsed({"iban", "--mostra", "TUTTO", "--no-header"});
+    EXPECT_TRUE(all.showAll);
+    EXPECT_TRUE(all.noHeader);
+    EXPECT_TRUE(all.shown.empty());
+    const Options named = Parsed({"iban", "--show", "Ragione sociale", "--mostra", "2"});
+    EXPECT_EQ(named.shown, (std::vector<int> {0, 2}));
+    EXPECT_EQ(named.shownNames, (std::vector<std::string> {"Ragione sociale", ""}));
+    EXPECT_TRUE(named.header);
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>> {
+             {"iban", "--intestazione", "--senza-intestazione"},
+             {"iban", "--colonna", "IBAN", "--senza-intestazione"},
+             {"iban", "--mostra", "Nome", "--no-header"},
+             {"iban", "--mostra", "tutto", "--mostra", "2"},
+             {"iban", "--mostra", ""},
+             {"iban", "--mostra", "-3"},
+         }) {
+        std::vector<std::string> copy = words;
+        copy.insert(copy.begin(), "rarerada-check");
+        std::vector<char*> argv;
+        for (std::string& w : copy)
+            argv.push_back(w.data());
+        Options o;
+        EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o), 2) << testing::PrintToString(words);
+    }
 }
 
 } // namespace
