@@ -46,14 +46,28 @@ Opzioni:
                        separatore di --separatore, o la colonna che
                        l'intestazione chiama N (maiuscole e accenti a parte:
                        vale --intestazione); per cin è il campo dell'ABI,
-                       seguito da CAB e conto
+                       seguito da CAB e conto; senza, se le righe hanno più
+                       campi la colonna si sceglie dall'intestazione (per iban
+                       un nome con "IBAN", per bic BIC o SWIFT, per bban BBAN,
+                       per cin ABI, CAB e conto, anche "C/C" o "Numero conto",
+                       in qualunque ordine) o da ciò che contengono le prime
+                       20 righe, e lo standard error dice quale; se nessuna
+                       sembra quella, non si giudica nulla
   --separatore C       separatore dei campi (\t o tab per la tabulazione); un
                        campo tra virgolette può contenerlo e andare a capo, ""
                        vale una virgoletta; senza, il separatore (";", ",",
-                       tabulazione o "|") si sceglie dalla prima riga
+                       tabulazione o "|") si sceglie dalla prima riga, e una
+                       prima riga che si divide così fa del file un CSV
   --mostra N           copia nell'uscita anche il campo N della riga (per
-                       esempio il nome del fornitore); si può ripetere
+                       esempio il nome del fornitore), o la colonna che
+                       l'intestazione chiama N; si può ripetere
+  --mostra tutto       copia ogni campo della riga, com'è e nell'ordine, e poi
+                       le colonne del giudizio: esito, motivo o nota, IBAN
+                       elettronico, IBAN stampa, paese e area SEPA (per bban
+                       i due IBAN, per bic il paese, per cin CIN, BBAN e IBAN)
   --intestazione       salta la prima riga di ogni file (conta come riga 1)
+  --senza-intestazione la prima riga è un dato anche se sembra
+                       un'intestazione
   --solo-errori        scrive solo le righe errate
   --suggerisci         (iban) a un IBAN errato aggiunge gli IBAN corretti a un
                        solo errore di distanza (un carattere cambiato, due
@@ -75,8 +89,9 @@ Opzioni:
   --version            mostra la versione ed esce
 Le opzioni hanno anche un nome inglese: --column per --colonna, --delimiter
 per --separatore, --only-errors per --solo-errori, --show per --mostra,
---header per --intestazione, --encoding per --codifica, --format per
---formato, --suggest per --suggerisci, --sheet per --foglio.
+--header per --intestazione, --no-header per --senza-intestazione,
+--encoding per --codifica, --format per --formato, --suggest per
+--suggerisci, --sheet per --foglio, all per tutto.
 
 ABI e CAB possono avere da 1 a 5 cifre e il conto da 1 a 12 cifre o lettere:
 gli zeri iniziali tolti da un foglio di calcolo vengono rimessi. Spazi e
@@ -105,8 +120,10 @@ tabulazione:
      l'area SEPA o di un BIC corretto, la lettera del CIN per cin,
      l'avviso di --come-finestra;
   e per ultimo, con cin --iban, l'IBAN delle coordinate.
-Le posizioni si contano da 1 nell'IBAN senza spazi. Alla fine un riepilogo va
-sullo standard error.
+Con --mostra tutto la riga ha invece il suo numero, ogni campo del file e le
+colonne del giudizio; una riga con meno campi dell'intestazione è completata
+con campi vuoti. Le posizioni si contano da 1 nell'IBAN senza spazi. Alla fine
+un riepilogo va sullo standard error.
 
 Con --formato csv gli stessi campi sono separati da ";", ognuno tra virgolette
 (RFC 4180), con una riga d'intestazione (riga, testo, esito, i nomi dei campi
@@ -118,10 +135,14 @@ con riga, testo, esito, motivo, posizione, paese (il codice ISO), nota e, con
 per cin anche cin e, con --iban, iban; con più file anche file; con
 --suggerisci anche possibili (quanti IBAN) e suggerimenti, una lista di
 oggetti con testo, modifica, posizione e solo_cifre_di_controllo (e
-cambia_cin solo per l'IBAN a cui è stato cambiato il CIN).
+cambia_cin solo per l'IBAN a cui è stato cambiato il CIN). Con --mostra tutto
+il CSV ha l'intestazione del file (o "campo N") seguita dai nomi delle colonne
+del giudizio, senza riga e testo: il foglio di partenza con il giudizio
+accanto; il JSON ha ogni campo in campi e le colonne del giudizio in colonne.
 
 Stato di uscita: 0 se ogni riga è corretta, 1 se almeno una è errata, 2 per un
-errore d'uso o di lettura o scrittura.
+errore d'uso o di lettura o scrittura, o se nessuna colonna sembra quella da
+giudicare.
 )";
 
 namespace {

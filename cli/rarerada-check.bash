@@ -8,8 +8,12 @@ _rarerada_check()
         return
     fi
     case $prev in
-    --colonna | --column | --mostra | --show)
+    --colonna | --column)
         mapfile -t COMPREPLY < <(compgen -W "1 2 3 4 5 6 7 8 9" -- "$cur")
+        return
+        ;;
+    --mostra | --show)
+        mapfile -t COMPREPLY < <(compgen -W "tutto 1 2 3 4 5 6 7 8 9" -- "$cur")
         return
         ;;
     --separatore | --delimiter)
@@ -26,7 +30,7 @@ _rarerada_check()
         ;;
     esac
     if [[ $cur == -* ]]; then
-        local options="--colonna --separatore --mostra --intestazione --solo-errori --codifica --foglio --formato -h --help --version"
+        local options="--colonna --separatore --mostra --intestazione --senza-intestazione --solo-errori --codifica --foglio --formato -h --help --version"
         case ${COMP_WORDS[1]} in
         iban) options+=" --come-finestra --suggerisci" ;;
         cin) options+=" --iban" ;;

@@ -109,6 +109,27 @@ run 1 iban --colonna IBAN --mostra 2 "$work/quote.csv"
     || fail "an unclosed quote: $(cat "$work/out")"
 grep -q '; 1 riga con virgolette mai chiuse$' "$work/err" || fail "unclosed quotes uncounted: $(cat "$work/err")"
 
+# Without --colonna: the column found by the header's name or by what the
+# first records hold, said with how to pick another; none found, nothing is
+# judged and the status is 2; a header name for --mostra; the sheet back.
+printf 'Ragione sociale;Codice IBAN;Importo\nRossi;IT60X0542811101000000123456;100\n' >"$work/found.csv"
+run 0 iban "$work/found.csv"
+[ "$(cut -f1,2 "$work/out")" = $'2\tIT60X0542811101000000123456' ] || fail "the column found: $(cat "$work/out")"
+grep -qx "rarerada-check: $work/found.csv: colonna 2 «Codice IBAN», dall'intestazione; per sceglierne un'altra: --colonna N o --colonna NOME" \
+    "$work/err" || fail "the column's choice unsaid: $(cat "$work/err")"
+printf 'Nome,Citt\303\240\nRossi,Roma\n' >"$work/none.csv"
+run 2 iban "$work/none.csv"
+[ ! -s "$work/out" ] && grep -qx "rarerada-check: $work/none.csv: nessuna colonna sembra di IBAN, né per il nome né per ciò che contiene: sceglila con --colonna N o --colonna NOME" \
+    "$work/err" || fail "no column: $(cat "$work/out" "$work/err")"
+run 2 iban --show Fornitore "$work/found.csv"
+grep -qx "rarerada-check: $work/found.csv: l'intestazione non ha la colonna 'Fornitore'; ha: Ragione sociale, Codice IBAN, Importo" \
+    "$work/err" || fail "an unknown --mostra name: $(cat "$work/err")"
+run 1 iban --no-header "$work/found.csv"
+[ "$(cut -f1,3 "$work/out" | tr '\t\n' ':,')" = "1:errato,2:corretto," ] || fail "--no-header: $(cat "$work/out")"
+run 0 iban --show all --format csv "$work/found.csv"
+[ "$(head -n1 "$work/out")" = $'\xEF\xBB\xBF"Ragione sociale";"Codice IBAN";"Importo";"esito";"motivo o nota";"IBAN elettronico";"IBAN stampa";"paese";"area SEPA"\r' ] \
+    || fail "--mostra tutto's header row: $(head -n1 "$work/out")"
+
 # JSON Lines: every line one object that a JSON reader takes, with the
 # fields named in the header; CSV: a header row and a BOM.
 run 1 iban --intestazione --colonna 3 --mostra 1 --mostra 2 --formato json export.csv
@@ -214,6 +235,10 @@ done <<'EOF'
 2|err|opzione sconosciuta '--colonne'|iban --colonne 2
 2|err|--colonna vuole un numero di campo da 1 a 999999|iban --column 0
 2|err|--mostra vuole un numero di campo da 1 a 999999|iban --mostra 0
+2|err|--intestazione e --senza-intestazione si escludono|iban --header --no-header
+2|err|--senza-intestazione non vale con una colonna data per nome|iban --colonna IBAN --senza-intestazione
+2|err|--senza-intestazione non vale con una colonna data per nome|iban --mostra Nome --no-header
+2|err|--mostra tutto copia già ogni campo|iban --mostra tutto --mostra 2
 2|err|--iban vale solo per il comando cin|bban --iban
 2|err|--come-finestra vale solo per il comando iban|bban --come-finestra
 2|err|comando sconosciuto 'conta'|conta

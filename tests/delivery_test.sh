@@ -131,6 +131,14 @@ for i in $(seq 80); do printf '05428;11101;%012d\r\n0542;1110;IBAN%d\r\n0542X;11
     for i in $(seq 20); do printf 'Rossi;%d,IT60X0542811101000000123456,x\nBianchi;%d,IT60X0542811101000000123457,y\n' "$i" "$i"; done
 } >"$work/commas.csv"
 
+# Coordinates whose ABI, CAB and account columns lie apart, under a header
+# that names them in its second record's place: the column's choice reads
+# the first twenty records whole, quoted line breaks and CRLF among them.
+{
+    printf 'ABI;"Ragione\r\nsociale";CAB;Note;Numero conto\r\n'
+    for i in $(seq 30); do printf '05428;"Rossi\r\n%d";11101;"a;b";%012d\r\n0542;Bianchi;1110;;IBAN%d\r\n' "$i" "$i" "$i"; done
+} >"$work/apart.csv"
+
 # Each input with a mode: INPUT|ARGUMENTS.
 cases='
 export.csv|iban --colonna IBAN --mostra 1 --formato csv
@@ -141,6 +149,9 @@ long.csv|iban --colonna 2 --mostra 1 --formato csv
 late.txt|iban --formato json
 cin.csv|cin --separatore ; --colonna 1 --iban --solo-errori
 commas.csv|iban --colonna IBAN --mostra 1
+commas.csv|iban --mostra tutto
+export.csv|iban --mostra tutto --formato csv
+apart.csv|cin --mostra tutto --formato json
 '
 # The ways beside the file for every input; then those for what an input
 # holds: quotes or bytes from 128 up, lines of 64 KiB, a small size (a byte
