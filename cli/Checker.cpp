@@ -110,19 +110,11 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
         last = rows ? ++row : record.line;
         const bool blank = !record.cut
             && (IsBlankLine(record.text) || (Csv() && IsEmptyRecord(record.text, m_delimiter, m_fieldScratch)));
-        if (first) {
+        if (first) [[unlikely]] {
             first = false;
             if (m_skipFirst) {
-                if (!FindShownColumns(record.text, name))
+                if (!SkipHeader(record, name))
                     return false;
-                if (!m_options.columnName.empty()) {
-                    if (!FindNamedColumn(record.text, name))
-                        return false;
-                } else if (m_options.header) {
-                    CheckSkippedHeader(record.text, record.cut, name);
-                }
-                if (!m_keptHeader)
-                    KeepHeader(record.text);
                 continue;
             }
             if (!record.cut && !blank && !m_options.noHeader)
@@ -166,6 +158,21 @@ void Checker::JudgeCoordinates(const std::string& abi, const std::string& cab, c
     m_judge.Cin(abi, cab, m_text, m_options.compose || m_wantsRecord, m_verdict);
     m_shownText = abi + " " + cab + " " + account;
     Emit(m_shownText, Bytes::Scan(m_shownText).plain, m_shownText, 1);
+}
+
+bool Checker::SkipHeader(const RecordReader::Record& record, const std::string& name)
+{
+    if (!FindShownColumns(record.text, name))
+        return false;
+    if (!m_options.columnName.empty()) {
+        if (!FindNamedColumn(record.text, name))
+            return false;
+    } else if (m_options.header) {
+        CheckSkippedHeader(record.text, record.cut, name);
+    }
+    if (!m_keptHeader)
+        KeepHeader(record.text);
+    return true;
 }
 
 bool Checker::ChooseFromTheStart(std::string_view start, char given, bool sheet, const std::string& name)

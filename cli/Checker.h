@@ -86,7 +86,12 @@ private:
     // Without --colonna: the delimiter, header and column that start, the
     // first bytes of the input, call for, said to the notices; false, having
     // said why, when no column holds the codes.
-    bool ChooseFromTheStart(std::string_view start, char given, bool sheet, const std::string& name);
+    // Out of line: once an input, and kept out of the loop of Run, whose
+    // inlining of the line's writing it would otherwise cost.
+    [[gnu::noinline]] bool ChooseFromTheStart(std::string_view start, char given, bool sheet, const std::string& name);
+    // The first record as the header: the named columns found in it, and
+    // kept for the writers; false, having said why, when a name is not there.
+    [[gnu::noinline]] bool SkipHeader(const RecordReader::Record& record, const std::string& name);
     // The columns of the --mostra fields given by their names in header;
     // false, having said why, when it lacks one.
     bool FindShownColumns(std::string_view header, const std::string& name);
