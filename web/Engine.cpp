@@ -182,11 +182,14 @@ EMSCRIPTEN_KEEPALIVE const char* rr_list(const char* words, const char* name)
     out.Flush();
     const Totals t = checker.Counted();
     const std::size_t status = !read ? 2 : t.wrong == 0 ? 0 : 1;
-    return Done(json.Number("stato", status)
-                    .Number("righe", t.lines)
-                    .Number("corrette", t.correct)
-                    .Number("errate", t.wrong)
-                    .Number("vuote", t.blank)
-                    .Text("riepilogo", checker.Summary()));
+    return Done(
+        json.Number("stato", status)
+            .Number("righe", t.lines)
+            .Number("corrette", t.correct)
+            .Number("errate", t.wrong)
+            .Number("vuote", t.blank)
+            .Text("riepilogo",
+                // The hint the program adds, until the page says it in words of its own.
+                checker.Summary() + (t.header ? " (la riga 1 sembra un'intestazione: --intestazione la salta)" : "")));
 }
 }
