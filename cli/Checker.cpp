@@ -244,6 +244,7 @@ bool Checker::FindNamedColumn(std::string_view header, const std::string& name)
     for (int i = 1; CsvField(header, m_delimiter, i, m_fieldScratch, field); ++i) {
         if (ColumnKey(field) == wanted) {
             m_column = i;
+            m_cinColumns = {i, i + 1, i + 2};
             return true;
         }
         names.emplace_back(field);

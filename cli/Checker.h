@@ -29,10 +29,12 @@ struct Totals {
     bool header = false;
 };
 
-// The flow over the records of inputs: each record read (RecordReader,
-// behind the decoding and the delimiter's choice), judged (Judge) and handed
-// as a JudgedLine to the LineWriter of the format that --formato asks; the
-// header, the named column and the counts on the way.
+// The flow over the records of inputs: the start of each read first
+// (ListStart: the delimiter, the header, the column), then each record read
+// (RecordReader, behind the decoding), judged (Judge) and handed as a
+// JudgedLine to the LineWriter of the format that --formato asks; the
+// header, the named columns and the counts on the way, what it says to its
+// Notices.
 class Checker {
 public:
     // notices: where what is said beside the results goes.
@@ -45,8 +47,12 @@ public:
     // read error, which it has told the notices; the lines judged
     // before it stay written. An interruption by a signal is no error: the
     // caller ends the run.
+    // Without --colonna, records of several fields have their column chosen
+    // from the first 20 (ChooseColumns, said to the notices); when none
+    // fits, nothing is judged and Run gives false.
     // sheet: source gives the records of a workbook's sheet (Sheet::Records):
-    // UTF-8 CSV with ";", its first column judged unless --colonna says.
+    // UTF-8 CSV with ";", its column chosen as a CSV's, a sheet of one column
+    // judged by it.
     bool Run(Source& source, const std::string& name, const std::string& label, bool sheet = false);
 
     // The coordinates given as words on the command line, as line 1.

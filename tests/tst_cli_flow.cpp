@@ -396,6 +396,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FlowChooses, testing::Values(
     FlowCase{"CinColumnsApart", {"cin", "--iban"}, "ABI;Ragione sociale;CAB;Numero conto\r\n05428;\"Rossi; Figli\";11101;123456\r\n",
              true, "2\t05428 11101 123456\tcorretto\tX\t" + Iban + "\n",
              {"delimiter f.csv ;", "columns f.csv how 1 header 1 columns 1 3 4 other 0 names [ABI] [Ragione sociale] [CAB] [Numero conto]"}},
+    FlowCase{"CinColumnByItsName", {"cin", "--colonna", "abi"}, "Nome;ABI;CAB;Conto\nRossi;05428;11101;123456\n", true,
+             "2\t05428 11101 123456\tcorretto\tX\n", {"delimiter f.csv ;"}},
     FlowCase{"CinWordsAsBefore", {"cin"}, "05428 11101 123456\n", true, "1\t05428 11101 123456\tcorretto\tX\n", {}},
     FlowCase{"BomAndQuotedBreaksInTheHeader", {"bic"}, "\xEF\xBB\xBF\"Banca\nnome\";BIC\nIntesa;BCITITMM\n", true,
              "2\tBCITITMM\tcorretto\tItalia\n",
