@@ -1,0 +1,745 @@
+#include "SheetRecords.h"
+
+#include "Notices.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace Sheet {
+
+namespace {
+
+constexpr std::string_view ZipMagic = "PK\x03\x04";
+constexpr std::string_view EmptyZipMagic = "PK\x05\x06";
+constexpr std::string_view CompoundMagic = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+// A cell's text beyond this is not kept: a record is refused as too long
+// long before (at 64 KiB), and a 10 MB cell must not cost 10 MB a row.
+constexpr std::size_t CellCap = 1 << 20;
+// Nor is a row's CSV beyond this, which is also past the record limit.
+constexpr std::size_t RowCap = 1 << 17;
+// The most columns and rows a sheet may have (Excel's and LibreOffice's
+// limits, with room): repeated cells and rows are not made past them.
+constexpr std::size_t MaxColumns = 16384;
+constexpr std::uint64_t MaxRows = std::uint64_t(1) << 24;
+
+const std::string Locked = "il foglio di calcolo è protetto da una password: salvalo senza password";
+
+// The local part of a name as a document writes it ("table:name" → "name").
+std::string_view Local(std::string_view name)
+{
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool Is(std::string_view name, std::string_view local)
+{
+    return name.size() >= local.size() && name.substr(name.size() - local.size()) == local
+        && (name.size() == local.size() || name[name.size() - local.size() - 1] == ':');
+}
+
+// The attribute of that local name (never a namespace's declaration), or
+// nullptr.
+const std::string_view* Find(Attributes attributes, std::string_view local)
+{
+    for (const Attribute& a : attributes)
+        if (Is(a.name, local) && a.name.substr(0, 5) != "xmlns")
+            return &a.value;
+    return nullptr;
+}
+
+// An .xlsx cell reference's column ("B7" → 2); 0 when there is none.
+std::size_t ColumnOf(std::string_view reference)
+{
+    std::size_t column = 0;
+    for (const char c : reference) {
+        if (c < 'A' || c > 'Z')
+            break;
+        column = column * 26 + static_cast<std::size_t>(c - 'A' + 1);
+        if (column > MaxColumns)
+            return MaxColumns + 1;
+    }
+    return column;
+}
+
+std::uint64_t Number(const std::string_view* text, std::uint64_t otherwise)
+{
+    if (!text || text->empty() || (*text)[0] < '0' || (*text)[0] > '9')
+        return otherwise;
+    std::uint64_t n = 0;
+    for (const char c : *text) {
+        if (c < '0' || c > '9')
+            break;
+        n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(c - '0'), MaxRows + 1);
+    }
+    return n;
+}
+
+std::string Copy(const std::string_view* text)
+{
+    return text ? std::string(*text) : std::string();
+}
+
+// A sheet's rows as CSV lines, with the rows left out as empty lines. A
+// row's cells are kept in strings that are used again, row after row.
+class RowWriter {
+public:
+    explicit RowWriter(std::string& out)
+        : m_out(out)
+    {
+    }
+
+    // The row's cells, from the first column: Cell(i) is column i + 1's,
+    // made empty when it is first asked for in a row.
+    void Clear() { m_count = 0; }
+    std::size_t Count() const { return m_count; }
+    std::string& Cell(std::size_t i)
+    {
+        if (m_cells.size() <= i)
+            m_cells.resize(i + 1);
+        for (; m_count <= i; ++m_count)
+            m_cells[m_count].clear();
+        return m_cells[i];
+    }
+
+    // The cells given are the row numbered row (from 1), repeated times.
+    void Row(std::uint64_t row, std::uint64_t repeated = 1)
+    {
+        while (m_count > 0 && m_cells[m_count - 1].empty())
+            --m_count;
+        if (m_count == 0)
+            return; // an empty row: a line only if a row with cells follows
+        if (row <= m_written)
+            row = m_written + 1;
+        if (row > MaxRows)
+            return;
+        m_out.append(static_cast<std::size_t>(row - 1 - m_written), '\n');
+        repeated = std::min(repeated, MaxRows - row + 1);
+        const std::size_t start = m_out.size();
+        for (std::size_t i = 0; i < m_count; ++i) {
+            if (i > 0)
+                m_out += Records::Delimiter;
+            m_out += '"';
+            const std::string& cell = m_cells[i];
+            const std::size_t room = RowCap > m_out.size() - start ? RowCap - (m_out.size() - start) : 0;
+            const std::size_t end = std::min(cell.size(), room);
+            for (std::size_t from = 0; from < end;) {
+                const void* quote = std::memchr(cell.data() + from, '"', end - from);
+                const std::size_t to
+                    = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - cell.data()) + 1 : end;
+                m_out.append(cell, from, to - from);
+                if (quote)
+                    m_out += '"';
+                from = to;
+            }
+            m_out += '"';
+            if (end < cell.size())
+                break; // past the record limit: the reader refuses it as too long
+        }
+        m_out += '\n';
+        const std::size_t line = m_out.size() - start;
+        for (std::uint64_t k = 1; k < repeated; ++k)
+            m_out.append(m_out, start, line);
+        m_written = row + repeated - 1;
+    }
+
+private:
+    std::string& m_out;
+    std::vector<std::string> m_cells;
+    std::size_t m_count = 0;
+    std::uint64_t m_written = 0; // the rows given, as lines
+};
+
+// Appends text to a cell up to CellCap.
+void Append(std::string& cell, std::string_view text)
+{
+    if (cell.size() < CellCap)
+        cell.append(text.substr(0, CellCap - cell.size()));
+}
+
+// Events of a part of which only some start tags count.
+class Tags : public Events {
+public:
+    using OnStart = std::function<void(std::string_view, Attributes)>;
+    explicit Tags(OnStart start)
+        : m_start(std::move(start))
+    {
+    }
+    void Start(std::string_view name, Attributes attributes) override { m_start(Local(name), attributes); }
+    void End(std::string_view) override { }
+    void Text(std::string_view) override { }
+
+private:
+    OnStart m_start;
+};
+
+// The shared strings of an .xlsx, in one block of text.
+class SharedStrings : public Events {
+public:
+    void Start(std::string_view name, Attributes) override
+    {
+        const std::string_view element = Local(name);
+        if (element == "si") {
+            m_inItem = true;
+            m_item.clear();
+        } else if (element == "rPh") {
+            ++m_phonetic;
+        } else if (element == "t") {
+            m_inText = m_inItem && m_phonetic == 0;
+        }
+    }
+    void End(std::string_view name) override
+    {
+        const std::string_view element = Local(name);
+        if (element == "si") {
+            m_inItem = false;
+            strings.append(m_item);
+            offsets.push_back(strings.size());
+        } else if (element == "rPh") {
+            --m_phonetic;
+        } else if (element == "t") {
+            m_inText = false;
+        }
+    }
+    void Text(std::string_view text) override
+    {
+        if (m_inText)
+            Append(m_item, text);
+    }
+
+    // The texts one after the other, and where each ends.
+    std::string strings;
+    std::vector<std::uint64_t> offsets;
+
+private:
+    bool m_inItem = false, m_inText = false;
+    int m_phonetic = 0;
+    std::string m_item;
+};
+
+// An .xlsx worksheet's cells.
+class XlsxCells : public Events {
+public:
+    XlsxCells(RowWriter& rows, const SharedStrings& strings)
+        : m_rows(rows)
+        , m_strings(strings)
+    {
+    }
+
+    void Start(std::string_view name, Attributes attributes) override
+    {
+        const std::string_view element = Local(name);
+        if (element == "c") {
+            const std::string_view* reference = Find(attributes, "r");
+            const std::size_t column = reference ? ColumnOf(*reference) : 0;
+            m_column = column > 0 ? column : m_column + 1;
+            const std::string_view* type = Find(attributes, "t");
+            m_type = !type ? Type::Number : *type == "s" ? Type::Shared : *type == "b" ? Type::Boolean : Type::Other;
+            m_cell.clear();
+        } else if (element == "v") {
+            m_collect = true;
+        } else if (element == "t") {
+            m_collect = m_skip == 0;
+        } else if (element == "row") {
+            m_row = Number(Find(attributes, "r"), m_row + 1);
+            m_rows.Clear();
+            m_column = 0;
+        } else if (element == "rPh") {
+            ++m_skip;
+        }
+    }
+
+    void End(std::string_view name) override
+    {
+        const std::string_view element = Local(name);
+        if (element == "v" || element == "t") {
+            m_collect = false;
+        } else if (element == "c") {
+            if (m_column > MaxColumns)
+                return;
+            std::string& cell = m_rows.Cell(m_column - 1);
+            if (m_type == Type::Shared) {
+                // An index past the shared strings leaves the cell empty.
+                const std::string_view index = m_cell;
+                const std::uint64_t i = Number(&index, m_strings.offsets.size());
+                cell.clear();
+                if (i < m_strings.offsets.size()) {
+                    const std::uint64_t from = i == 0 ? 0 : m_strings.offsets[i - 1];
+                    cell.append(m_strings.strings, from, m_strings.offsets[i] - from);
+                }
+            } else if (m_type == Type::Boolean) {
+                cell = m_cell == "1" ? "VERO" : m_cell == "0" ? "FALSO" : m_cell;
+            } else {
+                cell.swap(m_cell);
+            }
+        } else if (element == "row") {
+            m_rows.Row(m_row);
+        } else if (element == "rPh") {
+            --m_skip;
+        }
+    }
+
+    void Text(std::string_view text) override
+    {
+        if (m_collect)
+            Append(m_cell, text);
+    }
+
+private:
+    enum class Type { Number, Shared, Boolean, Other };
+    RowWriter& m_rows;
+    const SharedStrings& m_strings;
+    std::string m_cell;
+    Type m_type = Type::Number;
+    std::uint64_t m_row = 0;
+    std::size_t m_column = 0;
+    bool m_collect = false;
+    int m_skip = 0;
+};
+
+// An .ods document's table of that name (the first when empty), and the
+// names of its tables.
+class OdsCells : public Events {
+public:
+    OdsCells(RowWriter& rows, const std::string& wanted)
+        : m_rows(rows)
+        , m_wanted(wanted)
+    {
+    }
+
+    void Start(std::string_view name, Attributes attributes) override
+    {
+        const std::string_view element = Local(name);
+        if (element == "table") {
+            if (++m_tables > 1)
+                return; // a table inside a cell
+            names.push_back(Copy(Find(attributes, "name")));
+            m_active = !found && (m_wanted.empty() || names.back() == m_wanted);
+            if (m_active) {
+                found = true;
+                sheetName = names.back();
+            }
+            return;
+        }
+        if (!m_active || m_tables != 1)
+            return;
+        if (element == "table-row") {
+            m_rows.Clear();
+            m_pendingEmpty = 0;
+            m_rowRepeat = std::max<std::uint64_t>(1, Number(Find(attributes, "number-rows-repeated"), 1));
+        } else if (element == "table-cell" || element == "covered-table-cell") {
+            m_cellRepeat = std::max<std::uint64_t>(1, Number(Find(attributes, "number-columns-repeated"), 1));
+            m_cell.clear();
+            m_paragraphs = 0;
+            m_value.clear();
+            const std::string_view* type = Find(attributes, "value-type");
+            const std::string_view kind = type ? *type : "";
+            const std::string_view* value = nullptr;
+            if (kind == "float" || kind == "percentage" || kind == "currency")
+                value = Find(attributes, "value");
+            else if (kind == "date")
+                value = Find(attributes, "date-value");
+            else if (kind == "time")
+                value = Find(attributes, "time-value");
+            m_hasValue = value != nullptr;
+            if (value)
+                m_value = *value;
+            if (kind == "boolean") {
+                const std::string_view* b = Find(attributes, "boolean-value");
+                m_value = b && *b == "true" ? "VERO" : "FALSO";
+                m_hasValue = true;
+            }
+        } else if (element == "annotation") {
+            ++m_annotation;
+        } else if (element == "p" && m_annotation == 0) {
+            if (m_paragraphs++ > 0)
+                Append(m_cell, "\n");
+            ++m_paragraph;
+        } else if (m_paragraph > 0 && m_annotation == 0) {
+            if (element == "s") {
+                const std::uint64_t spaces = Number(Find(attributes, "c"), 1);
+                m_cell.append(static_cast<std::size_t>(
+                                  std::min<std::uint64_t>(spaces, CellCap - std::min(CellCap, m_cell.size()))),
+                    ' ');
+            } else if (element == "tab") {
+                Append(m_cell, "\t");
+            } else if (element == "line-break") {
+                Append(m_cell, "\n");
+            }
+        }
+    }
+
+    void End(std::string_view name) override
+    {
+        const std::string_view element = Local(name);
+        if (element == "table") {
+            if (--m_tables == 0 && m_active) {
+                m_active = false;
+                finished = true; // the sheet is read: the rest is not needed
+            }
+            return;
+        }
+        if (!m_active || m_tables != 1)
+            return;
+        if (element == "annotation") {
+            --m_annotation;
+        } else if (element == "p" && m_annotation == 0) {
+            --m_paragraph;
+        } else if (element == "table-cell" || element == "covered-table-cell") {
+            std::string& value = m_hasValue ? m_value : m_cell;
+            if (value.empty()) {
+                m_pendingEmpty += m_cellRepeat;
+                return;
+            }
+            const std::size_t column
+                = m_rows.Count() + static_cast<std::size_t>(std::min<std::uint64_t>(m_pendingEmpty, MaxColumns));
+            m_pendingEmpty = 0;
+            if (column >= MaxColumns)
+                return;
+            const auto repeat = static_cast<std::size_t>(std::min<std::uint64_t>(m_cellRepeat, MaxColumns - column));
+            for (std::size_t k = 0; k < repeat; ++k)
+                m_rows.Cell(column + k) = value;
+        } else if (element == "table-row") {
+            if (m_rows.Count() > 0)
+                m_rows.Row(m_odsRow + 1, m_rowRepeat);
+            m_odsRow += m_rowRepeat;
+        }
+    }
+
+    void Text(std::string_view text) override
+    {
+        if (m_active && m_paragraph > 0 && m_annotation == 0)
+            Append(m_cell, text);
+    }
+
+    std::vector<std::string> names;
+    std::string sheetName;
+    bool found = false, finished = false;
+
+private:
+    RowWriter& m_rows;
+    std::string m_wanted;
+    std::string m_cell, m_value;
+    bool m_active = false, m_hasValue = false;
+    int m_tables = 0, m_annotation = 0, m_paragraph = 0, m_paragraphs = 0;
+    std::uint64_t m_odsRow = 0, m_rowRepeat = 1, m_cellRepeat = 1, m_pendingEmpty = 0;
+};
+
+// Whether start may still be the beginning of a workbook's magic bytes.
+bool MayBeWorkbook(std::string_view start)
+{
+    const auto prefix = [&](std::string_view magic) {
+        return magic.substr(0, std::min(start.size(), magic.size())) == start.substr(0, magic.size());
+    };
+    return prefix(ZipMagic) || prefix(EmptyZipMagic) || prefix(CompoundMagic);
+}
+
+} // namespace
+
+Kind KindOf(std::string_view start)
+{
+    if (start.substr(0, 4) == ZipMagic || start.substr(0, 4) == EmptyZipMagic)
+        return Kind::Zip;
+    if (start.substr(0, CompoundMagic.size()) == CompoundMagic)
+        return Kind::Compound;
+    return Kind::Text;
+}
+
+bool TooExpanded(std::uint64_t expanded, std::uint64_t compressed)
+{
+    return expanded > MaxExpanded || (expanded > BombFloor && expanded / MaxRatio > compressed);
+}
+
+// The workbook's reading: which part holds the sheet, its events made into
+// CSV, not yet handed out.
+class Records::Reader {
+public:
+    Reader(Parts& parts, std::string& problem, std::string& sheetName)
+        : m_parts(parts)
+        , m_problem(problem)
+        , m_sheetName(sheetName)
+        , m_rows(m_out)
+    {
+    }
+
+    void Open(const std::string& wanted)
+    {
+        m_wanted = wanted;
+        if (m_parts.Has("xl/workbook.xml"))
+            OpenXlsx();
+        else if (m_parts.Has("content.xml"))
+            OpenOds();
+        else
+            m_problem = "il file è un archivio zip, non un foglio di calcolo .xlsx o .ods";
+    }
+
+    bool Done() const { return m_done; }
+
+    // More CSV into the buffer, from the next events of the sheet.
+    void Feed()
+    {
+        const bool more = m_parts.More();
+        if (m_ods && m_ods->finished) {
+            m_done = true;
+            return;
+        }
+        if (more)
+            return;
+        m_done = true;
+        switch (m_parts.Failed()) {
+        case Fault::None:
+            if (m_ods && !m_ods->found)
+                m_problem = NoSuchSheet(m_ods->names);
+            break;
+        case Fault::Entities:
+            m_problem = "il foglio di calcolo dichiara entità XML: non lo si legge";
+            break;
+        case Fault::BadXml:
+            m_problem = "il file del foglio di calcolo è danneggiato (XML non valido)";
+            break;
+        default:
+            m_problem = Broken(m_parts.Failed(), m_part);
+            break;
+        }
+    }
+
+    std::string m_out;
+    std::size_t m_given = 0;
+
+private:
+    // Why a part could not be read, for the faults of any part.
+    static std::string Broken(Fault fault, const std::string& part)
+    {
+        switch (fault) {
+        case Fault::Encrypted:
+            return Locked;
+        case Fault::Bomb:
+            return "il foglio di calcolo si espande oltre ogni misura (" + part
+                + "): sembra una bomba zip, non lo si legge";
+        case Fault::Damaged:
+            return "il file del foglio di calcolo è danneggiato o troncato (" + part + ")";
+        case Fault::Unreadable:
+            return "il file del foglio di calcolo è danneggiato (" + part + " illeggibile)";
+        default:
+            return "il file del foglio di calcolo è danneggiato (" + part + ")";
+        }
+    }
+
+    // Reads a small part whole; false, with the problem said, when it cannot
+    // be read (missing, when missing is false).
+    bool Whole(const std::string& part, Events& events, bool missing = false)
+    {
+        const Fault begun = m_parts.Begin(part, events);
+        if (begun == Fault::Missing && missing)
+            return true;
+        if (begun != Fault::None) {
+            m_problem = Broken(begun, part);
+            return false;
+        }
+        while (m_parts.More()) { }
+        if (m_parts.Failed() != Fault::None) {
+            m_problem = Broken(m_parts.Failed(), part);
+            return false;
+        }
+        return true;
+    }
+
+    // Begins the sheet's part, whose events go to cells.
+    void Stream(const std::string& part, Events& cells)
+    {
+        m_part = part;
+        const Fault begun = m_parts.Begin(part, cells);
+        if (begun == Fault::Missing)
+            m_problem = "il file del foglio di calcolo è danneggiato (" + part + " manca)";
+        else if (begun != Fault::None)
+            m_problem = Broken(begun, part);
+    }
+
+    std::string NoSuchSheet(const std::vector<std::string>& sheets) const
+    {
+        std::string names;
+        for (const std::string& name : sheets) {
+            if (!names.empty())
+                names += ", ";
+            names += "«";
+            names += name;
+            names += "»";
+        }
+        if (names.empty())
+            return "il foglio di calcolo non ha fogli";
+        return "il foglio «" + m_wanted + "» non c'è; i fogli sono: " + names;
+    }
+
+    void OpenXlsx()
+    {
+        struct Entry {
+            std::string name, id;
+        };
+        std::vector<Entry> sheets;
+        Tags workbook([&](std::string_view element, Attributes attributes) {
+            if (element == "sheet")
+                sheets.push_back({Copy(Find(attributes, "name")), Copy(Find(attributes, "id"))});
+        });
+        if (!Whole("xl/workbook.xml", workbook))
+            return;
+        // The relationships say which part holds each sheet.
+        struct Link {
+            std::string id, type, target;
+        };
+        std::vector<Link> links;
+        Tags rels([&](std::string_view element, Attributes attributes) {
+            if (element == "Relationship")
+                links.push_back(
+                    {Copy(Find(attributes, "Id")), Copy(Find(attributes, "Type")), Copy(Find(attributes, "Target"))});
+        });
+        if (!Whole("xl/_rels/workbook.xml.rels", rels))
+            return;
+        std::vector<std::string> names;
+        for (const Entry& s : sheets)
+            names.push_back(s.name);
+        const auto chosen = std::find_if(
+            sheets.begin(), sheets.end(), [&](const Entry& s) { return m_wanted.empty() || s.name == m_wanted; });
+        if (chosen == sheets.end()) {
+            m_problem = NoSuchSheet(names);
+            return;
+        }
+        m_sheetName = chosen->name;
+        const auto part
+            = [](const std::string& target) { return target.rfind('/', 0) == 0 ? target.substr(1) : "xl/" + target; };
+        const auto ends = [](const std::string& type, std::string_view tail) {
+            return type.size() >= tail.size() && type.compare(type.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        std::string sheetPart;
+        for (const Link& link : links) {
+            if (link.id == chosen->id) {
+                if (!ends(link.type, "/worksheet")) {
+                    m_problem = "il foglio «" + chosen->name
+                        + "» è un grafico, non una tabella: scegli un altro foglio con --foglio";
+                    return;
+                }
+                sheetPart = part(link.target);
+            }
+            if (ends(link.type, "/sharedStrings") && !Whole(part(link.target), m_strings, true))
+                return;
+        }
+        if (sheetPart.empty()) {
+            m_problem = "il file del foglio di calcolo è danneggiato (il foglio «" + chosen->name + "» non c'è)";
+            return;
+        }
+        m_xlsx = std::make_unique<XlsxCells>(m_rows, m_strings);
+        Stream(sheetPart, *m_xlsx);
+    }
+
+    void OpenOds()
+    {
+        // A document with a password has its parts encrypted, said by its manifest.
+        bool encrypted = false;
+        Tags manifest(
+            [&](std::string_view element, Attributes) { encrypted = encrypted || element == "encryption-data"; });
+        const bool read = Whole("META-INF/manifest.xml", manifest, true);
+        if (encrypted) {
+            m_problem = Locked;
+            return;
+        }
+        if (!read)
+            return;
+        m_ods = std::make_unique<OdsCells>(m_rows, m_wanted);
+        Stream("content.xml", *m_ods);
+    }
+
+public:
+    // The sheet's name once an .ods has shown it.
+    const std::string* OdsSheetName() const { return m_ods && m_ods->found ? &m_ods->sheetName : nullptr; }
+
+private:
+    Parts& m_parts;
+    std::string& m_problem;
+    std::string& m_sheetName;
+    std::string m_wanted, m_part;
+    RowWriter m_rows;
+    SharedStrings m_strings;
+    std::unique_ptr<XlsxCells> m_xlsx;
+    std::unique_ptr<OdsCells> m_ods;
+    bool m_done = false;
+};
+
+Records::Records(Parts& parts, const std::string& sheet)
+    : m_reader(std::make_unique<Reader>(parts, m_problem, m_sheetName))
+{
+    m_reader->Open(sheet);
+}
+
+Records::~Records() = default;
+
+std::size_t Records::Read(char* to, std::size_t size, int& error)
+{
+    Reader& r = *m_reader;
+    while (r.m_given == r.m_out.size()) {
+        if (r.Done() || !m_problem.empty()) {
+            if (!m_problem.empty())
+                error = StreamError::Own;
+            return 0;
+        }
+        r.m_out.clear();
+        r.m_given = 0;
+        r.Feed();
+        if (const std::string* name = r.OdsSheetName())
+            m_sheetName = *name;
+    }
+    const std::size_t n = std::min(size, r.m_out.size() - r.m_given);
+    std::memcpy(to, r.m_out.data() + r.m_given, n);
+    r.m_given += n;
+    return n;
+}
+
+bool Check(Checker& checker, Source& input, const std::string& name, const std::string& label, const std::string& sheet,
+    const OpenParts& open)
+{
+    // Read on only while what came may still be a workbook's start: a line
+    // of text shows it is none at its first byte, and is not held back.
+    PeekingSource sniffed(
+        input, [](std::string_view start) { return start.size() >= CompoundMagic.size() || !MayBeWorkbook(start); });
+    switch (KindOf(sniffed.Start())) {
+    case Kind::Text:
+        if (!sheet.empty())
+            checker.Notice().NotAWorkbook(name);
+        return checker.Run(sniffed, name, label);
+    case Kind::Compound:
+        checker.Notice().OldOrProtectedWorkbook(name);
+        return false;
+    case Kind::Zip:
+        break;
+    }
+    const std::unique_ptr<Parts> parts = open(sniffed);
+    std::string problem;
+    switch (parts->Opened()) {
+    case Fault::None:
+        break;
+    case Fault::Input:
+        if (parts->InputError() == StreamError::Interrupted)
+            return true; // the caller ends the run as the signal asks
+        checker.Notice().InputReadError(name, parts->InputError());
+        return false;
+    case Fault::System:
+        problem = parts->Detail();
+        break;
+    case Fault::Truncated:
+        problem = "il file non è un foglio di calcolo leggibile: l'archivio zip è danneggiato o troncato";
+        break;
+    default:
+        problem = "il file non è un foglio di calcolo leggibile (archivio zip non valido)";
+        break;
+    }
+    if (problem.empty()) {
+        Records records(*parts, sheet);
+        if (records.Problem().empty())
+            return checker.Run(records, name, label, true);
+        problem = records.Problem();
+    }
+    checker.Notice().WorkbookProblem(name, problem);
+    return false;
+}
+
+} // namespace Sheet
