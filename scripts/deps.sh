@@ -44,6 +44,10 @@ SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 # tests set up beside that native build when one is given.
 build_page() {
     export NODE_PATH=/usr/share/nodejs
+    # The worker's libraries for workbooks (fflate, sax) come from web/node_modules.
+    if [ ! -d "$ROOT/web/node_modules/fflate" ] || [ "$ROOT/web/package-lock.json" -nt "$ROOT/web/node_modules" ]; then
+        npm ci --prefix "$ROOT/web" --no-audit --no-fund >/dev/null
+    fi
     local native=()
     [ $# -gt 0 ] && native=(-DRARERADA_NATIVE_BUILD="$1")
     emcmake cmake -S "$ROOT" -B "$ROOT/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRARERADA_WITH_QT=OFF \

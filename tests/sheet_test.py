@@ -6,8 +6,10 @@ second sheet by --foglio; and every workbook that cannot be read is refused
 with its reason and status 2, never read as a list of wrong IBANs.
 
 usage: sheet_test.py PROGRAM
+       sheet_test.py --fixtures DIR     (writes the files only, into DIR)
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -83,30 +85,96 @@ def workbook(path, sheets, strings=(), strings_xml=None):
         z.writestr("xl/sharedStrings.xml", strings_xml or f'<sst xmlns="{MAIN}">{items}</sst>')
 
 
-def main():
-    with tempfile.TemporaryDirectory() as work:
-        os.chmod(work, 0o755)
-        source = os.path.join(work, "fornitori.csv")
-        with open(source, "w", encoding="utf-8", newline="") as f:
-            f.write("IBAN;Ragione sociale;P.IVA\r\n"
-                    'IT60X0542811101000000123456;"Rossi; Figli ""Srl""";"01234567890"\r\n'
-                    '"IT64V1749734306ZEGBYIL1IXW4";"Caffè Università\nsecondo piano";02345678901\r\n'
-                    ";;\r\n"
-                    "DE89 3704 0044 0532 0130 00;Müller GmbH;\r\n"
-                    "GB29NWBK60161331926818;Smith & Sons;\r\n")
-        quoted_as_text = "CSV:59,34,76,1,,1040,true,false"
-        soffice(work, source, "xlsx", quoted_as_text)
-        soffice(work, source, "ods", quoted_as_text)
-        excel = os.path.join(work, "excel")
-        os.mkdir(excel)
-        # The CSV that Excel writes on an Italian PC: Windows-1252, ";".
-        soffice(excel, os.path.join(work, "fornitori.xlsx"), "csv", outfilter="Text - txt - csv (StarCalc):59,34,1252")
+def fixtures(work):
+    """Writes the workbooks, the CSV they are made from and the files that
+    are none into work (the page's tests read them too)."""
+    os.chmod(work, 0o755)
+    source = os.path.join(work, "fornitori.csv")
+    with open(source, "w", encoding="utf-8", newline="") as f:
+        f.write("IBAN;Ragione sociale;P.IVA\r\n"
+                'IT60X0542811101000000123456;"Rossi; Figli ""Srl""";"01234567890"\r\n'
+                '"IT64V1749734306ZEGBYIL1IXW4";"Caffè Università\nsecondo piano";02345678901\r\n'
+                ";;\r\n"
+                "DE89 3704 0044 0532 0130 00;Müller GmbH;\r\n"
+                "GB29NWBK60161331926818;Smith & Sons;\r\n")
+    quoted_as_text = "CSV:59,34,76,1,,1040,true,false"
+    soffice(work, source, "xlsx", quoted_as_text)
+    soffice(work, source, "ods", quoted_as_text)
+    excel = os.path.join(work, "excel")
+    os.mkdir(excel)
+    # The CSV that Excel writes on an Italian PC: Windows-1252, ";".
+    soffice(excel, os.path.join(work, "fornitori.xlsx"), "csv", outfilter="Text - txt - csv (StarCalc):59,34,1252")
+    # A file named .xlsx that is text, and a workbook named .csv.
+    with open(os.path.join(work, "testo.xlsx"), "w") as f:
+        f.write("IT60X0542811101000000123456\n")
+    shutil.copy(os.path.join(work, "fornitori.xlsx"), os.path.join(work, "foglio.csv"))
 
+    # Two sheets, the second by name; a chart first; unknown names.
+    two = os.path.join(work, "due.xlsx")
+    workbook(two, [("Note", "worksheet", '<row r="1"><c r="A1" t="inlineStr"><is><t>appunti</t></is></c></row>'),
+                   ("Fornitori", "worksheet",
+                    '<row r="3"><c r="B3" t="s"><v>0</v></c><c r="C3"><v>42</v></c></row>'
+                    '<row r="7"><c r="B7" t="s"><v>1</v></c></row>')],
+             ["IT60X0542811101000000123456", "IT61X0542811101000000123456"])
+    soffice(work, two, "ods")
+    workbook(os.path.join(work, "grafico.xlsx"), [("Grafico", "chartsheet", ""), ("Dati", "worksheet", "")])
+    workbook(os.path.join(work, "cella.xlsx"),
+             [("A", "worksheet", '<row r="1"><c t="s"><v>0</v></c></row>'
+                                 '<row r="2"><c t="inlineStr"><is><t>IT60X0542811101000000123456</t>'
+                                 '</is></c></row>')], ["7" * 10_000_000])
+    workbook(os.path.join(work, "largo.xlsx"),
+             [("A", "worksheet", '<row r="1">' + "<c/>" * 16383 + '<c r="XFD1" t="inlineStr"><is><t>'
+                                 "IT60X0542811101000000123456</t></is></c></row>"
+                                 '<row r="2"><c><v>1</v></c></row>')])
+    workbook(os.path.join(work, "vuoto.xlsx"), [])
+    with open(os.path.join(work, "fornitori.xlsx"), "rb") as f:
+        whole = f.read()
+    with open(os.path.join(work, "troncato.xlsx"), "wb") as f:
+        f.write(whole[:len(whole) // 2])
+    with open(os.path.join(work, "rotto.ods"), "wb") as f:
+        f.write(b"PK\x03\x04" + bytes(range(256)) * 40)
+    with open(os.path.join(work, "vecchio.xls"), "wb") as f:
+        f.write(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(504))
+    with zipfile.ZipFile(os.path.join(work, "password.ods"), "w") as z:
+        z.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+        z.writestr("content.xml", os.urandom(512))
+        z.writestr("META-INF/manifest.xml",
+                   '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">'
+                   '<manifest:file-entry manifest:full-path="content.xml"><manifest:encryption-data/>'
+                   "</manifest:file-entry></manifest:manifest>")
+    workbook(os.path.join(work, "bomba.xlsx"), [("A", "worksheet", "")],
+             strings_xml=b"<sst>" + b" " * (100 << 20) + b"</sst>")
+    with zipfile.ZipFile(os.path.join(work, "archivio.zip"), "w") as z:
+        z.writestr("leggimi.txt", "IT60X0542811101000000123456\n")
+
+
+# Every workbook that is refused, with the status and the reason said.
+REFUSED = [
+    (["--foglio", "Fornitori", "due.xlsx"], 1, ""),  # read: one wrong line
+    (["--foglio", "Clienti", "due.xlsx"], 2, "il foglio «Clienti» non c'è; i fogli sono: «Note», «Fornitori»"),
+    (["grafico.xlsx"], 2, "il foglio «Grafico» è un grafico"),
+    (["vuoto.xlsx"], 2, "il foglio di calcolo non ha fogli"),
+    (["troncato.xlsx"], 2, "danneggiato o troncato"),
+    (["rotto.ods"], 2, "danneggiato o troncato"),
+    (["vecchio.xls"], 2, "nel formato vecchio (.xls) o protetto da una password"),
+    (["password.ods"], 2, "protetto da una password"),
+    (["bomba.xlsx"], 2, "bomba zip"),
+    (["archivio.zip"], 2, "non un foglio di calcolo .xlsx o .ods"),
+]
+
+
+def main():
+    if sys.argv[1] == "--fixtures":
+        fixtures(sys.argv[2])
+        return 0
+    with tempfile.TemporaryDirectory() as work:
+        fixtures(work)
+        source = os.path.join(work, "fornitori.csv")
         args = ["iban", "--intestazione", "--colonna", "1"]
         status, want, _ = check(args + [source])
         expect("the CSV", status == 1 and len(want.splitlines()) == 4, want)
         expected = verdicts(want)
-        for name in ["fornitori.xlsx", "fornitori.ods", "excel/fornitori.csv"]:
+        for name in ["fornitori.xlsx", "fornitori.ods", "excel/fornitori.csv", "foglio.csv"]:
             path = os.path.join(work, name)
             status, out, err = check(args + [path])
             got = verdicts(out)
@@ -120,85 +188,26 @@ def main():
         # No --colonna: the first column of the sheet.
         status, out, _ = check(["iban", "--intestazione", os.path.join(work, "fornitori.xlsx")])
         expect("the first column", [r[:3] for r in verdicts(out)] == [r[:3] for r in expected], out)
-        # A file named .xlsx that is text is read as text.
-        misnamed = os.path.join(work, "testo.xlsx")
-        with open(misnamed, "w") as f:
-            f.write("IT60X0542811101000000123456\n")
-        expect("text named .xlsx", check(["iban", misnamed])[0] == 0)
+        expect("text named .xlsx", check(["iban", os.path.join(work, "testo.xlsx")])[0] == 0)
 
-        # Two sheets, the second by name; a chart first; unknown names.
         two = os.path.join(work, "due.xlsx")
-        workbook(two, [("Note", "worksheet", '<row r="1"><c r="A1" t="inlineStr"><is><t>appunti</t></is></c></row>'),
-                       ("Fornitori", "worksheet",
-                        '<row r="3"><c r="B3" t="s"><v>0</v></c><c r="C3"><v>42</v></c></row>'
-                        '<row r="7"><c r="B7" t="s"><v>1</v></c></row>')],
-                 ["IT60X0542811101000000123456", "IT61X0542811101000000123456"])
         status, out, err = check(["iban", "--foglio", "Fornitori", "--colonna", "2", "--mostra", "3", two])
         expect("--foglio", status == 1 and out == "3\tIT60X0542811101000000123456\tcorretto\t42\tItalia, area SEPA\n"
                "7\tIT61X0542811101000000123456\terrato\t\tcifre di controllo errate\n", out + err)
-        soffice(work, two, "ods")
         status, out2, err = check(["iban", "--sheet", "Fornitori", "--colonna", "2", "--mostra", "3",
                                    os.path.join(work, "due.ods")])
         expect("--foglio of an .ods", out2 == out, out2 + err)
-        chart = os.path.join(work, "grafico.xlsx")
-        workbook(chart, [("Grafico", "chartsheet", ""), ("Dati", "worksheet", "")])
 
-        long_cell = os.path.join(work, "cella.xlsx")
-        workbook(long_cell, [("A", "worksheet", '<row r="1"><c t="s"><v>0</v></c></row>'
-                                                '<row r="2"><c t="inlineStr"><is><t>IT60X0542811101000000123456</t>'
-                                                '</is></c></row>')], ["7" * 10_000_000])
-        wide = os.path.join(work, "largo.xlsx")
-        workbook(wide, [("A", "worksheet", '<row r="1">' + "<c/>" * 16383 + '<c r="XFD1" t="inlineStr"><is><t>'
-                                           "IT60X0542811101000000123456</t></is></c></row>"
-                                           '<row r="2"><c><v>1</v></c></row>')])
-        empty = os.path.join(work, "vuoto.xlsx")
-        workbook(empty, [])
-        truncated = os.path.join(work, "troncato.xlsx")
-        with open(os.path.join(work, "fornitori.xlsx"), "rb") as f:
-            whole = f.read()
-        with open(truncated, "wb") as f:
-            f.write(whole[:len(whole) // 2])
-        corrupt = os.path.join(work, "rotto.ods")
-        with open(corrupt, "wb") as f:
-            f.write(b"PK\x03\x04" + bytes(range(256)) * 40)
-        legacy = os.path.join(work, "vecchio.xls")
-        with open(legacy, "wb") as f:
-            f.write(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(504))
-        locked = os.path.join(work, "password.ods")
-        with zipfile.ZipFile(locked, "w") as z:
-            z.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
-            z.writestr("content.xml", os.urandom(512))
-            z.writestr("META-INF/manifest.xml",
-                       '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">'
-                       '<manifest:file-entry manifest:full-path="content.xml"><manifest:encryption-data/>'
-                       "</manifest:file-entry></manifest:manifest>")
-        bomb = os.path.join(work, "bomba.xlsx")
-        workbook(bomb, [("A", "worksheet", "")], strings_xml=b"<sst>" + b" " * (100 << 20) + b"</sst>")
-        not_a_sheet = os.path.join(work, "archivio.zip")
-        with zipfile.ZipFile(not_a_sheet, "w") as z:
-            z.writestr("leggimi.txt", "IT60X0542811101000000123456\n")
-
-        refused = [
-            (["--foglio", "Fornitori", two], 1, ""),  # read: one wrong line
-            (["--foglio", "Clienti", two], 2, "il foglio «Clienti» non c'è; i fogli sono: «Note», «Fornitori»"),
-            ([chart], 2, "il foglio «Grafico» è un grafico"),
-            ([empty], 2, "il foglio di calcolo non ha fogli"),
-            ([truncated], 2, "danneggiato o troncato"),
-            ([corrupt], 2, "danneggiato o troncato"),
-            ([legacy], 2, "nel formato vecchio (.xls) o protetto da una password"),
-            ([locked], 2, "protetto da una password"),
-            ([bomb], 2, "bomba zip"),
-            ([not_a_sheet], 2, "non un foglio di calcolo .xlsx o .ods"),
-        ]
-        for args, status, message in refused:
+        for args, status, message in REFUSED:
+            args = args[:-1] + [os.path.join(work, args[-1])]
             got, out, err = check(["iban"] + args)
             expect(f"{args}", got == status and message in err and (status != 2 or out == ""),
                    f"status {got}: {err}{out}")
         # Too long to judge, and said so for its row alone.
-        status, out, err = check(["iban", long_cell])
+        status, out, err = check(["iban", os.path.join(work, "cella.xlsx")])
         expect("the 10 MB cell", status == 1 and out.startswith("1\t") and "riga troppo lunga" in out
                and "2\tIT60X0542811101000000123456\tcorretto" in out, out[:300] + err)
-        status, out, err = check(["iban", "--colonna", "16384", wide])
+        status, out, err = check(["iban", "--colonna", "16384", os.path.join(work, "largo.xlsx")])
         expect("16,384 columns", status == 1 and out.splitlines()[0] == "1\tIT60X0542811101000000123456\tcorretto\t"
                "Italia, area SEPA" and "la riga non ha il campo 16384" in out.splitlines()[1], out[:300] + err)
 

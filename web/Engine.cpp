@@ -9,6 +9,7 @@
 #include "NationalDigits.h"
 #include "Options.h"
 #include "Output.h"
+#include "PageParts.h"
 #include "Streams.h"
 
 #include <emscripten/emscripten.h>
@@ -155,7 +156,8 @@ EMSCRIPTEN_KEEPALIVE const char* rr_bic(const char* utf8)
 
 // A whole list, as rarerada-check with these words (one a line: the
 // command, then its options) judges it; the input comes from
-// Module.readInput and the lines go to Module.writeOutput. Its messages go
+// Module.readInput (or, for a workbook, Module.book) and the lines go to
+// Module.writeOutput. Its messages go
 // to standard error, as the program's do. Gives the status and summary, or
 // the usage error's status.
 EMSCRIPTEN_KEEPALIVE const char* rr_list(const char* words, const char* name)
@@ -177,7 +179,8 @@ EMSCRIPTEN_KEEPALIVE const char* rr_list(const char* words, const char* name)
     Output out(sink);
     Checker checker(options, out);
     PageSource source;
-    const bool read = checker.Run(source, name, "");
+    // A workbook (told by its bytes) is read by the worker's workbook.js.
+    const bool read = Sheet::Check(checker, source, name, "", options.sheet, &OpenPageParts);
     checker.Finish();
     out.Flush();
     const Totals t = checker.Counted();

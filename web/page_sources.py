@@ -3,18 +3,19 @@ contents that the built page carries: a page whose identifier is not the one
 of today's sources was built from others, whatever compiler built it.
 
 Every C++ source of bankcodes/ and of the list checker's library in cli/ (the
-program's own files excepted), the registry's file, the page's own files and
-the CMake files that build them. A new source is in it by default.
+program's own files excepted), the registry's file, the page's own files, the lock file that pins
+the npm libraries it carries, and the CMake files that build them. A new source is in it by default.
 """
 import hashlib
 import pathlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
-# In cli/ but not in the page's library: the program's main, its workbooks.
+# In cli/ but not in the page's library: the program's main, its reading of
+# workbooks by libzip and expat, its .xlsx writer.
 NOT_IN_PAGE = {"main.cpp", "Sheet.cpp", "Sheet.h", "XlsxBook.cpp", "XlsxBook.h"}
-PAGE_FILES = ["Engine.cpp", "page.html", "page.css", "page.js", "worker.js", "build_page.py", "page_sources.py",
-              "CMakeLists.txt"]
+PAGE_FILES = ["Engine.cpp", "PageParts.cpp", "PageParts.h", "page.html", "page.css", "page.js", "worker.js",
+              "workbook.js", "build_page.py", "page_sources.py", "CMakeLists.txt", "package-lock.json"]
 
 
 def sources():

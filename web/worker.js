@@ -89,6 +89,11 @@ const run = (job) => {
       ++sent;
     }
   };
+  // A workbook (the engine tells it by its bytes) is read by workbook.js.
+  engine.book = RarEradaWorkbook(engine, job.blob, reader, (at) => {
+    offset = at;
+    if (job.format !== 'csv') post(false);
+  });
   const result = JSON.parse(engine.ccall('rr_list', 'string', ['string', 'string'], [job.words.join('\n'), job.name]));
   if (job.format === 'csv') flush();
   else post(true);

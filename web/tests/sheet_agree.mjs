@@ -1,0 +1,96 @@
+// The page's engine reads workbooks as rarerada-check does: on every
+// workbook of tests/sheet_test.py (LibreOffice's .xlsx and .ods of a
+// supplier sheet, a second sheet by --foglio, a 10 MB cell, 16,384 columns,
+// and each one refused: damaged, cut short, encrypted, a zip bomb, a chart,
+// no sheet, no workbook, a CSV named .xlsx and a workbook named .csv) the
+// same lines byte for byte, the same status, messages and summary. The
+// engine runs under Node with the worker's own workbook.js, fflate and sax,
+// reading the file in slices as the worker does.
+// usage: node sheet_agree.mjs ENGINE_JS RARERADA_CHECK SHEET_TEST_PY
+import { execFileSync, spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import vm from 'node:vm';
+import { fileURLToPath } from 'node:url';
+
+const [enginePath, check, sheetTest] = process.argv.slice(2).map((p) => path.resolve(p));
+const web = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
+const require = createRequire(import.meta.url);
+let messages = [];
+const engine = await require(path.resolve(enginePath))({ print: () => {}, printErr: (t) => messages.push(t) });
+
+// The worker's scripts, as build_page.py puts them into its blob.
+const worker = { TextDecoder, TextEncoder };
+vm.createContext(worker);
+for (const name of ['node_modules/fflate/umd/index.js', 'node_modules/sax/lib/sax.js', 'workbook.js'])
+  vm.runInContext(fs.readFileSync(path.join(web, name), 'utf8'), worker, { filename: name });
+const workbook = vm.runInContext('RarEradaWorkbook', worker);
+
+// What the engine writes for these words on this file, as the worker runs it.
+function viaEngine(words, file) {
+  const bytes = fs.readFileSync(file);
+  const blob = { size: bytes.length, slice: (from, to) => bytes.subarray(from, to) };
+  const reader = { readAsArrayBuffer: (b) => b.buffer.slice(b.byteOffset, b.byteOffset + b.length) };
+  let offset = 0;
+  engine.readInput = (to, size) => {
+    const n = Math.min(size, 1 << 20, bytes.length - offset);
+    engine.HEAPU8.set(bytes.subarray(offset, offset + n), to);
+    offset += n;
+    return n;
+  };
+  const out = [];
+  engine.writeOutput = (pointer, length) => out.push(Buffer.from(engine.HEAPU8.subarray(pointer, pointer + length)));
+  engine.book = workbook(engine, blob, reader, () => {});
+  messages = [];
+  const result = JSON.parse(engine.ccall('rr_list', 'string', ['string', 'string'], [words.join('\n'), file]));
+  return { text: Buffer.concat(out).toString(), status: result.stato, messages: messages.join('\n'),
+    summary: result.riepilogo };
+}
+
+function viaProgram(words, file, cwd) {
+  const run = spawnSync(check, [...words, file], { cwd, maxBuffer: 1 << 30 });
+  // Its last line is the summary, which the page shows as its status.
+  const messages = run.stderr.toString().trimEnd().split('\n');
+  const summary = messages.pop().replace(/^rarerada-check: /, '');
+  return { text: run.stdout.toString(), status: run.status, messages: messages.join('\n'), summary };
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'rarerada-sheets-'));
+execFileSync('python3', [sheetTest, '--fixtures', work], { stdio: 'inherit' });
+const cases = [
+  [['iban', '--intestazione', '--colonna', '1', '--mostra', '2', '--mostra', '3'], 'fornitori.xlsx'],
+  [['iban', '--intestazione', '--colonna', '1', '--mostra', '2', '--mostra', '3'], 'fornitori.ods'],
+  [['iban', '--intestazione', '--colonna', '1', '--formato', 'json'], 'fornitori.xlsx'],
+  [['iban', '--intestazione', '--colonna', '1'], 'foglio.csv'],
+  [['iban'], 'testo.xlsx'],
+  [['iban', '--foglio', 'Fornitori', '--colonna', '2', '--mostra', '3'], 'due.xlsx'],
+  [['iban', '--foglio', 'Fornitori', '--colonna', '2', '--mostra', '3'], 'due.ods'],
+  [['iban', '--foglio', 'Clienti'], 'due.xlsx'],
+  [['iban', '--foglio', 'Clienti'], 'due.ods'],
+  [['iban'], 'cella.xlsx'],
+  [['iban', '--colonna', '16384'], 'largo.xlsx'],
+  ...['grafico.xlsx', 'vuoto.xlsx', 'troncato.xlsx', 'rotto.ods', 'vecchio.xls', 'password.ods', 'bomba.xlsx',
+    'archivio.zip'].map((name) => [['iban'], name]),
+];
+let failed = 0;
+for (const [words, name] of cases) {
+  const a = viaEngine(words, path.join(work, name));
+  const b = viaProgram(words, name, work);
+  b.messages = b.messages.replaceAll(`'${name}'`, `'${path.join(work, name)}'`);
+  for (const key of ['text', 'status', 'messages', 'summary']) {
+    if (a[key] !== b[key]) {
+      ++failed;
+      console.error(`FAIL: ${words.join(' ')} ${name}: the ${key} differs\n  page:    ${String(a[key]).slice(0, 400)}\n`
+        + `  program: ${String(b[key]).slice(0, 400)}`);
+    }
+  }
+  if (b.status === 2 && !b.messages) {
+    ++failed;
+    console.error(`FAIL: ${name}: refused with no message`);
+  }
+}
+fs.rmSync(work, { recursive: true, force: true });
+if (failed) process.exit(1);
+console.log(`the page's engine reads ${cases.length} workbooks and files as rarerada-check does: same lines, status, messages and summary`);
