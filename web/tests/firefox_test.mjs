@@ -2,14 +2,14 @@
 // puppeteer-core over WebDriver BiDi as a person uses it: keys, Tab and
 // Enter, a file chosen. (The whole of the page's behaviour: page_test.mjs,
 // in Chromium.)
-// usage: node firefox_test.mjs PAGE FIXTURES_DIR
+// usage: node firefox_test.mjs PAGE FIXTURES_DIR RARERADA_CHECK SHEET_TEST_PY
 import puppeteer from 'puppeteer-core';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-const [pagePath, fixtures] = process.argv.slice(2).map((p) => path.resolve(p));
+const [pagePath, fixtures, check, sheetTest] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'rarerada-firefox-'));
 let failures = 0;
 const expect = (holds, what) => {
@@ -142,6 +142,31 @@ expect(rows.length === 5 && rows[1][0] === '3' && rows[1][1] === 'errato' && row
   && rows[1][4] === 'Caffè Università', 'the results table: ' + JSON.stringify(rows));
 // Firefox has no save dialog for pages: the download is offered all the same.
 expect(await page.$eval('#download', (e) => !e.disabled), 'the download offered');
+
+// A workbook: LibreOffice's .xlsx of a supplier sheet (tests/sheet_test.py
+// makes it), read in the worker by workbook.js: the program's rows, with
+// the sheet's row numbers.
+const sheets = path.join(work, 'sheets');
+fs.mkdirSync(sheets);
+execFileSync('python3', [sheetTest, '--fixtures', sheets], { stdio: 'inherit' });
+await (await page.$('#file')).uploadFile(path.join(sheets, 'fornitori.xlsx'));
+await waitText('#file-chosen', 'File scelto: fornitori.xlsx', 'the workbook chosen');
+await clear('column');
+await page.keyboard.type('1');
+await clear('shown');
+await page.keyboard.type('2');
+await tabTo('start');
+await page.keyboard.press('Enter');
+await waitText('#list-status', '4 righe, 2 corrette, 2 errate', 'the workbook checked');
+const sheetRows = await page.$$eval('#rows tr:not([aria-hidden])',
+  (trs) => trs.map((tr) => [...tr.cells].slice(0, 5).map((c) => c.textContent)));
+const program = spawnSync(check, ['iban', '--intestazione', '--colonna', '1', '--mostra', '2', '--formato', 'json',
+  path.join(sheets, 'fornitori.xlsx')]).stdout.toString().split('\n').filter(Boolean).map((line) => {
+  const r = JSON.parse(line);
+  return [String(r.riga), r.esito, r.testo, r.esito === 'corretto' ? (r.nota || '') : r.motivo, Object.values(r.campi)[0] ?? ''];
+});
+expect(program.length === 4 && JSON.stringify(sheetRows) === JSON.stringify(program),
+  `the workbook's rows ${JSON.stringify(sheetRows)}, the program's ${JSON.stringify(program)}`);
 
 await browser.close();
 fs.rmSync(work, { recursive: true, force: true });
