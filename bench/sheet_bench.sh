@@ -2,8 +2,9 @@
 # rarerada-check iban --colonna 1 on a generated sheet of 1,000,000 rows (gen_ibans's
 # list, gen_sheet: IBAN, a supplier's name, a number) read as .xlsx with
 # shared strings (as Excel and LibreOffice write it), as .xlsx with inline
-# strings, and as the same rows in a ";" CSV: on one core (BENCH_CPU,
-# default 0), warm cache, output to a file; the best of RUNS (default 3) of
+# strings, and as the same rows in a ";" CSV: on the cores BENCH_CPUS
+# (default 0-2: a sheet is inflated, parsed and judged on three threads; the
+# CSV on one), warm cache, output to a file; the best of RUNS (default 3) of
 # the elapsed time and the peak resident memory (GNU time), and the ratio of
 # each sheet to the CSV. Also checks that the three give the same output.
 # usage: bench/sheet_bench.sh [BUILD_DIR] [ROWS]
@@ -30,7 +31,7 @@ best_of() {
     for _ in $(seq "${RUNS:-3}"); do
         rm -f "$output"
         local start=$EPOCHREALTIME kb
-        kb=$(taskset -c "${BENCH_CPU:-0}" /usr/bin/time -f '%M' sh -c \
+        kb=$(taskset -c "${BENCH_CPUS:-0-2}" /usr/bin/time -f '%M' sh -c \
             "'$check' iban --colonna 1 '$input' >'$output' 2>/dev/null; [ \$? -le 1 ]" 2>&1 | tail -n1)
         line="$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f", b - a }') $kb"
         if [ -z "$best" ] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then best=$line; fi

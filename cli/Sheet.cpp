@@ -3,15 +3,161 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace Sheet {
 
 namespace {
+
+// Blocks of bytes from one thread to another, a few at a time: the one that
+// fills them waits while they are all full, the one that empties them while
+// none is. A block of size 0 ends them, with its error.
+class Pipe {
+public:
+    static constexpr std::size_t BlockSize = 1 << 18, Blocks = 8;
+    struct Block {
+        std::vector<char> bytes = std::vector<char>(BlockSize);
+        std::size_t size = 0;
+        int error = 0;
+    };
+
+    // The producer's next empty block; nullptr once the consumer has gone.
+    std::unique_ptr<Block> Empty()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped || m_made < Blocks || !m_free.empty(); });
+        if (m_stopped)
+            return nullptr;
+        if (m_free.empty()) {
+            ++m_made;
+            return std::make_unique<Block>();
+        }
+        std::unique_ptr<Block> block = std::move(m_free.back());
+        m_free.pop_back();
+        return block;
+    }
+    void Put(std::unique_ptr<Block> block)
+    {
+        std::lock_guard lock(m_mutex);
+        m_full.push_back(std::move(block));
+        m_changed.notify_all();
+    }
+    // The consumer's next full block, and its return once emptied.
+    std::unique_ptr<Block> Take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_full.empty(); });
+        std::unique_ptr<Block> block = std::move(m_full.front());
+        m_full.pop_front();
+        return block;
+    }
+    void Give(std::unique_ptr<Block> block)
+    {
+        std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(block));
+        m_changed.notify_all();
+    }
+    // The consumer goes: the producer's next Empty gives nullptr.
+    void Stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<Block>> m_full;
+    std::vector<std::unique_ptr<Block>> m_free;
+    std::size_t m_made = 0;
+    bool m_stopped = false;
+};
+
+// A thread that takes no signal: the program's handlers (Interrupt.h) and
+// its reads and writes stay on the main thread, as for text.
+template <class Work> std::thread QuietThread(Work work)
+{
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    std::thread thread(std::move(work));
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return thread;
+}
+
+// What a source gives, read ahead on a thread of its own.
+class AheadSource : public Source {
+public:
+    explicit AheadSource(Source& source)
+        : m_source(source)
+    {
+        m_thread = QuietThread([this] {
+            for (;;) {
+                std::unique_ptr<Pipe::Block> block = m_pipe.Empty();
+                if (!block)
+                    return;
+                block->error = 0;
+                block->size = m_source.Read(block->bytes.data(), block->bytes.size(), block->error);
+                const bool end = block->size == 0;
+                m_pipe.Put(std::move(block));
+                if (end)
+                    return;
+            }
+        });
+    }
+    ~AheadSource() override
+    {
+        m_pipe.Stop();
+        m_thread.join();
+    }
+    AheadSource(const AheadSource&) = delete;
+    AheadSource& operator=(const AheadSource&) = delete;
+
+    std::size_t Read(char* to, std::size_t size, int& error) override
+    {
+        while (!m_ended && (!m_block || m_given == m_block->size)) {
+            if (m_block)
+                m_pipe.Give(std::move(m_block));
+            m_block = m_pipe.Take();
+            m_given = 0;
+            if (m_block->size == 0) {
+                m_ended = true;
+                m_error = m_block->error;
+            }
+        }
+        if (m_ended) {
+            if (m_error != 0)
+                error = m_error;
+            return 0;
+        }
+        const std::size_t n = std::min(size, m_block->size - m_given);
+        std::memcpy(to, m_block->bytes.data() + m_given, n);
+        m_given += n;
+        return n;
+    }
+    std::string_view Why() const override { return m_source.Why(); }
+
+private:
+    Source& m_source;
+    Pipe m_pipe;
+    std::thread m_thread;
+    std::unique_ptr<Pipe::Block> m_block;
+    std::size_t m_given = 0;
+    bool m_ended = false;
+    int m_error = 0;
+};
 
 // The workbook's zip by libzip, each part's XML by expat, events handed on
 // as they come.
@@ -49,6 +195,22 @@ public:
         m_file = zip_fopen(m_zip, name.c_str(), 0);
         if (!m_file)
             return Fault::Unreadable;
+        // Inflated on a thread of its own while the XML of the block before
+        // is parsed.
+        m_pipe = std::make_unique<Pipe>();
+        m_inflater = QuietThread([file = m_file, pipe = m_pipe.get()] {
+            for (;;) {
+                std::unique_ptr<Pipe::Block> block = pipe->Empty();
+                if (!block)
+                    return;
+                const zip_int64_t n = zip_fread(file, block->bytes.data(), block->bytes.size());
+                block->size = n > 0 ? static_cast<std::size_t>(n) : 0;
+                block->error = n < 0 ? 1 : 0;
+                pipe->Put(std::move(block));
+                if (n <= 0)
+                    return;
+            }
+        });
         // Names as the document writes them, not split by namespace: the
         // local part is what counts, and expat then copies no namespace's
         // name into every tag.
@@ -64,14 +226,16 @@ public:
     {
         if (!m_file || m_failed != Fault::None)
             return false;
-        const zip_int64_t n = zip_fread(m_file, m_chunk.data(), m_chunk.size());
-        if (n < 0)
+        std::unique_ptr<Pipe::Block> block = m_pipe->Take();
+        if (block->error != 0)
             return Fail(Fault::Damaged);
-        m_expanded += static_cast<std::uint64_t>(n);
+        const std::size_t n = block->size;
+        m_expanded += n;
         if (TooExpanded(m_expanded, m_compressed))
             return Fail(Fault::Bomb);
-        if (XML_Parse(m_parser, m_chunk.data(), static_cast<int>(n), n == 0) == XML_STATUS_ERROR)
+        if (XML_Parse(m_parser, block->bytes.data(), static_cast<int>(n), n == 0) == XML_STATUS_ERROR)
             return Fail(m_failed == Fault::Entities ? Fault::Entities : Fault::BadXml);
+        m_pipe->Give(std::move(block));
         if (n == 0) {
             End();
             return false;
@@ -80,6 +244,11 @@ public:
     }
 
     Fault Failed() const override { return m_failed; }
+
+    // The sheet's records made on a thread of their own while the list
+    // checker judges those before: with the inflating thread, three cores
+    // share the work of one.
+    std::unique_ptr<Source> ReadAhead(Source& records) override { return std::make_unique<AheadSource>(records); }
 
 private:
     void Open(Source& input)
@@ -116,6 +285,11 @@ private:
 
     void End()
     {
+        if (m_pipe) {
+            m_pipe->Stop();
+            m_inflater.join();
+            m_pipe.reset();
+        }
         if (m_parser)
             XML_ParserFree(m_parser);
         m_parser = nullptr;
@@ -153,6 +327,8 @@ private:
     zip_t* m_zip = nullptr;
     zip_file_t* m_file = nullptr;
     XML_Parser m_parser = nullptr;
+    std::unique_ptr<Pipe> m_pipe;
+    std::thread m_inflater;
     Events* m_events = nullptr;
     std::vector<Attribute> m_attributes;
     std::uint64_t m_compressed = 0, m_expanded = 0;

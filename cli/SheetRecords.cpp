@@ -734,8 +734,10 @@ bool Check(Checker& checker, Source& input, const std::string& name, const std::
     }
     if (problem.empty()) {
         Records records(*parts, sheet);
-        if (records.Problem().empty())
-            return checker.Run(records, name, label, true);
+        if (records.Problem().empty()) {
+            const std::unique_ptr<Source> ahead = parts->ReadAhead(records);
+            return checker.Run(ahead ? *ahead : records, name, label, true);
+        }
         problem = records.Problem();
     }
     checker.Notice().WorkbookProblem(name, problem);

@@ -99,6 +99,13 @@ public:
     // more may come, false at its end or at a fault, which Failed gives.
     virtual bool More() = 0;
     virtual Fault Failed() const = 0;
+    // A source that gives what records gives, read ahead of its reader (on
+    // another thread), or none: records is then read as it is.
+    virtual std::unique_ptr<Source> ReadAhead(Source& records)
+    {
+        (void)records;
+        return nullptr;
+    }
 };
 
 // The cells of one sheet as CSV records, ";" between fields.
