@@ -1,6 +1,6 @@
 #include "Sheet.h"
 
-#include <expat.h>
+#include <libxml/parser.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -159,7 +160,7 @@ private:
     int m_error = 0;
 };
 
-// The workbook's zip by libzip, each part's XML by expat, events handed on
+// The workbook's zip by libzip, each part's XML by libxml2, events handed on
 // as they come.
 class ZipParts : public Parts {
 public:
@@ -211,14 +212,23 @@ public:
                     return;
             }
         });
-        // Names as the document writes them, not split by namespace: the
-        // local part is what counts, and expat then copies no namespace's
-        // name into every tag.
-        m_parser = XML_ParserCreate(nullptr);
-        XML_SetUserData(m_parser, this);
-        XML_SetElementHandler(m_parser, &ZipParts::OnStart, &ZipParts::OnEnd);
-        XML_SetCharacterDataHandler(m_parser, &ZipParts::OnText);
-        XML_SetEntityDeclHandler(m_parser, &ZipParts::OnEntity);
+        // libxml2's SAX2 push parser, which hands each name's local part
+        // and each attribute's value by its ends, copying neither. Entities
+        // are replaced (&amp; in an attribute is "&", not "&#38;"), but a
+        // document that declares one is refused at its declaration, before
+        // any could expand; nothing is fetched; errors are not printed.
+        xmlSAXHandler sax = {};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &ZipParts::OnStart;
+        sax.endElementNs = &ZipParts::OnEnd;
+        sax.characters = &ZipParts::OnText;
+        sax.cdataBlock = &ZipParts::OnText;
+        sax.entityDecl = &ZipParts::OnEntity;
+        sax.serror = [](void*, xmlErrorPtr) {};
+        m_parser = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+        if (!m_parser)
+            throw std::bad_alloc();
+        xmlCtxtUseOptions(m_parser, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_HUGE);
         return Fault::None;
     }
 
@@ -233,7 +243,7 @@ public:
         m_expanded += n;
         if (TooExpanded(m_expanded, m_compressed))
             return Fail(Fault::Bomb);
-        if (XML_Parse(m_parser, block->bytes.data(), static_cast<int>(n), n == 0) == XML_STATUS_ERROR)
+        if (xmlParseChunk(m_parser, block->bytes.data(), static_cast<int>(n), n == 0) != 0 || m_failed != Fault::None)
             return Fail(m_failed == Fault::Entities ? Fault::Entities : Fault::BadXml);
         m_pipe->Give(std::move(block));
         if (n == 0) {
@@ -291,42 +301,49 @@ private:
             m_pipe.reset();
         }
         if (m_parser)
-            XML_ParserFree(m_parser);
+            xmlFreeParserCtxt(m_parser);
         m_parser = nullptr;
         if (m_file)
             zip_fclose(m_file);
         m_file = nullptr;
     }
 
-    static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes)
+    static void OnStart(void* self, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
+        int count, int, const xmlChar** attributes)
     {
         ZipParts& z = *static_cast<ZipParts*>(self);
         z.m_attributes.clear();
-        for (; attributes[0]; attributes += 2)
-            z.m_attributes.push_back({attributes[0], attributes[1]});
-        z.m_events->Start(name, z.m_attributes);
+        // Each attribute as five: local name, prefix, namespace, value, its end.
+        for (int i = 0; i < count; ++i, attributes += 5)
+            z.m_attributes.push_back({Text(attributes[0]),
+                std::string_view(Chars(attributes[3]), static_cast<std::size_t>(attributes[4] - attributes[3]))});
+        z.m_events->Start(Text(name), z.m_attributes);
     }
-    static void OnEnd(void* self, const XML_Char* name) { static_cast<ZipParts*>(self)->m_events->End(name); }
-    static void OnText(void* self, const XML_Char* text, int length)
+    static void OnEnd(void* self, const xmlChar* name, const xmlChar*, const xmlChar*)
     {
-        static_cast<ZipParts*>(self)->m_events->Text(std::string_view(text, static_cast<std::size_t>(length)));
+        static_cast<ZipParts*>(self)->m_events->End(Text(name));
+    }
+    static void OnText(void* self, const xmlChar* text, int length)
+    {
+        static_cast<ZipParts*>(self)->m_events->Text(std::string_view(Chars(text), static_cast<std::size_t>(length)));
     }
     // An office file declares no entity, and a declared one could expand
     // without end.
-    static void OnEntity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
-        const XML_Char*, const XML_Char*)
+    static void OnEntity(void* self, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
     {
         ZipParts& z = *static_cast<ZipParts*>(self);
         z.m_failed = Fault::Entities;
-        XML_StopParser(z.m_parser, XML_FALSE);
+        xmlStopParser(z.m_parser);
     }
+    static const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+    static std::string_view Text(const xmlChar* text) { return Chars(text); }
 
     Fault m_opened = Fault::None, m_failed = Fault::None;
     int m_inputError = 0;
     std::string m_detail;
     zip_t* m_zip = nullptr;
     zip_file_t* m_file = nullptr;
-    XML_Parser m_parser = nullptr;
+    xmlParserCtxtPtr m_parser = nullptr;
     std::unique_ptr<Pipe> m_pipe;
     std::thread m_inflater;
     Events* m_events = nullptr;

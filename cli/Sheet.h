@@ -6,11 +6,13 @@
 #include <string>
 
 // The program's reading of workbooks (SheetRecords.h): the zip by Debian's
-// libzip, the XML by its expat.
+// libzip, the XML by its libxml2.
 //
 // The workbook is copied to a temporary file first, as a zip is read from its
 // end: a pipe and a file give the same records. Each part is then read as a
-// stream.
+// stream, inflated on a thread of its own and parsed on another, which makes
+// the records while the caller's thread judges them; memory holds a few
+// blocks of each, the shared strings and one row.
 namespace Sheet {
 
 // The workbook whose bytes input gives; Opened() says whether it could be

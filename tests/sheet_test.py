@@ -53,8 +53,9 @@ MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 RELS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 
-def workbook(path, sheets, strings=(), strings_xml=None):
-    """sheets: (name, kind, rows XML) with kind "worksheet" or "chartsheet"."""
+def workbook(path, sheets, strings=(), strings_xml=None, prolog=""):
+    """sheets: (name, kind, rows XML) with kind "worksheet" or "chartsheet";
+    prolog goes before each sheet's root element."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         overrides = f'<Override PartName="/xl/workbook.xml" ContentType="{TYPES}.sheet.main+xml"/>'
         overrides += f'<Override PartName="/xl/sharedStrings.xml" ContentType="{TYPES}.sharedStrings+xml"/>'
@@ -79,8 +80,8 @@ def workbook(path, sheets, strings=(), strings_xml=None):
                    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
                    f'{links}</Relationships>')
         for i, (_, kind, rows) in enumerate(sheets):
-            z.writestr(f"xl/{kind}s/sheet{i + 1}.xml", f'<worksheet xmlns="{MAIN}"><sheetData>{rows}</sheetData>'
-                                                       '</worksheet>')
+            z.writestr(f"xl/{kind}s/sheet{i + 1}.xml", f'{prolog}<worksheet xmlns="{MAIN}"><sheetData>{rows}'
+                                                       '</sheetData></worksheet>')
         items = "".join(f"<si><t>{s}</t></si>" for s in strings)
         z.writestr("xl/sharedStrings.xml", strings_xml or f'<sst xmlns="{MAIN}">{items}</sst>')
 
@@ -144,6 +145,10 @@ def fixtures(work):
                    "</manifest:file-entry></manifest:manifest>")
     workbook(os.path.join(work, "bomba.xlsx"), [("A", "worksheet", "")],
              strings_xml=b"<sst>" + b" " * (100 << 20) + b"</sst>")
+    # An entity declared, which would give a cell its text: never expanded.
+    workbook(os.path.join(work, "entita.xlsx"),
+             [("A", "worksheet", '<row r="1"><c t="inlineStr"><is><t>&e;</t></is></c></row>')],
+             prolog='<!DOCTYPE worksheet [<!ENTITY e "IT60X0542811101000000123456">]>')
     with zipfile.ZipFile(os.path.join(work, "archivio.zip"), "w") as z:
         z.writestr("leggimi.txt", "IT60X0542811101000000123456\n")
 
@@ -160,6 +165,7 @@ REFUSED = [
     (["password.ods"], 2, "protetto da una password"),
     (["bomba.xlsx"], 2, "bomba zip"),
     (["archivio.zip"], 2, "non un foglio di calcolo .xlsx o .ods"),
+    (["entita.xlsx"], 2, "il foglio di calcolo dichiara entità XML: non lo si legge"),
 ]
 
 

@@ -2,10 +2,10 @@
 // workbook of tests/sheet_test.py (LibreOffice's .xlsx and .ods of a
 // supplier sheet, a second sheet by --foglio, a 10 MB cell, 16,384 columns,
 // and each one refused: damaged, cut short, encrypted, a zip bomb, a chart,
-// no sheet, no workbook, a CSV named .xlsx and a workbook named .csv) the
-// same lines byte for byte, the same status, messages and summary. The
-// engine runs under Node with the worker's own workbook.js, fflate and sax,
-// reading the file in slices as the worker does.
+// no sheet, no workbook, an entity declared; a CSV named .xlsx and a
+// workbook named .csv) the same lines byte for byte, the same status,
+// messages and summary. The engine runs under Node with the worker's own
+// workbook.js, fflate and sax, reading the file in slices as the worker does.
 // usage: node sheet_agree.mjs ENGINE_JS RARERADA_CHECK SHEET_TEST_PY
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
@@ -72,7 +72,7 @@ const cases = [
   [['iban'], 'cella.xlsx'],
   [['iban', '--colonna', '16384'], 'largo.xlsx'],
   ...['grafico.xlsx', 'vuoto.xlsx', 'troncato.xlsx', 'rotto.ods', 'vecchio.xls', 'password.ods', 'bomba.xlsx',
-    'archivio.zip'].map((name) => [['iban'], name]),
+    'archivio.zip', 'entita.xlsx'].map((name) => [['iban'], name]),
 ];
 let failed = 0;
 for (const [words, name] of cases) {
