@@ -1,6 +1,7 @@
 #include "Sheet.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -300,8 +301,13 @@ private:
             m_inflater.join();
             m_pipe.reset();
         }
-        if (m_parser)
+        if (m_parser) {
+            // A document type with entities gets the parser a document of
+            // its own to keep them in, which is not the context's to free.
+            if (m_parser->myDoc)
+                xmlFreeDoc(m_parser->myDoc);
             xmlFreeParserCtxt(m_parser);
+        }
         m_parser = nullptr;
         if (m_file)
             zip_fclose(m_file);
