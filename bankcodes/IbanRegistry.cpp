@@ -14,6 +14,12 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__x86_64__) && !defined(RARERADA_NO_SIMD)
+#define RARERADA_AVX2_BUILT 1
+#include "Cpu.h"
+#include "TextVector.h"
+#endif
+
 namespace BkUtils {
 namespace {
 
@@ -35,30 +41,6 @@ constexpr bool IsBlank(char c, std::size_t kinds = BlankBytes.size())
 constexpr bool IsQuote(char c)
 {
     return c == '"' || c == '\'' || static_cast<unsigned char>(c) == 0xAB || static_cast<unsigned char>(c) == 0xBB;
-}
-
-// How many characters at the start of an electronic text (blank-free,
-// upper-cased) are what pasting leaves before an IBAN: quotes and a label
-// "IBAN" (with a ":" after it), as often as they come. e holds the first
-// kept of its characters; whole says that they are all of them. A label
-// that ends where the kept characters end is left for the caller's next
-// look, which can see whether a ":" follows it.
-std::size_t LeadingWrap(const char* e, std::size_t kept, bool whole = true)
-{
-    std::size_t i = 0;
-    for (;;) {
-        if (i < kept && IsQuote(e[i])) {
-            ++i;
-        } else if (i + 4 <= kept && e[i] == 'I' && e[i + 1] == 'B' && e[i + 2] == 'A' && e[i + 3] == 'N') {
-            if (i + 4 == kept && !whole && i > 0)
-                return i;
-            i += 4;
-            if (i < kept && e[i] == ':')
-                ++i;
-        } else {
-            return i;
-        }
-    }
 }
 
 // Whether an electronic text may carry a wrapping: almost no line of a list
@@ -104,47 +86,66 @@ std::size_t Electronic(
     return n;
 }
 
-// The longest IBAN, and room for a wrapping before it.
-constexpr std::size_t Room = MaxIbanLength + 32;
+// Where the electronic format lies among the characters that are left
+// when the blanks are: from lead, length of them.
+struct Wrapping {
+    std::size_t lead = 0, length = 0;
+};
 
-// Takes what pasting left around the electronic text e (n characters, the
-// first kept of them at e): moves e past the leading wrapping, shortens n
-// by it and by the trailing quotes. When the wrapping reaches past what was
-// kept, text is read again past it into buffer (Room bytes).
-void Unwrap(std::string_view text, char* buffer, const char*& e, std::size_t& n, std::size_t& kept)
+// What pasting left around an IBAN in text, of any length, read in one pass
+// over the characters and one back from its end: before it, quotes and a
+// label "IBAN" (any case, a ":" after it), as often as they come; after it,
+// quotes. The one home of that rule, for the check and for ElectronicFormat.
+Wrapping WrappingOf(std::string_view text)
 {
-    std::size_t skipped = 0;
-    for (std::size_t lead; (lead = LeadingWrap(e, kept, n == kept)) > 0;) {
-        if (n > kept) {
-            // e is the buffer's start: read the text again past all of it.
-            skipped += lead;
-            n = Electronic(text, buffer, Room, BlankBytes.size(), skipped);
-            e = buffer;
-            kept = n < Room ? n : Room;
-        } else {
-            e += lead;
-            n -= lead;
-            kept -= lead;
-        }
-    }
-    if (n > kept) {
-        // The end was not kept: its quotes are counted in the text itself.
-        std::size_t quotes = 0;
-        for (auto c = text.rbegin(); c != text.rend() && quotes < n; ++c) {
-            if (IsBlank(*c))
+    static constexpr std::string_view Label = "IBAN";
+    Wrapping w;
+    std::size_t n = 0; // characters so far
+    std::size_t matched = 0; // of Label, from character lead on
+    bool searching = true, afterLabel = false;
+    for (const char byte : text) {
+        if (IsBlank(byte))
+            continue;
+        const char c = Upper(byte);
+        ++n;
+        if (!searching)
+            continue;
+        if (matched > 0) {
+            if (c == Label[matched] && ++matched < Label.size())
                 continue;
-            if (!IsQuote(*c))
-                break;
-            ++quotes;
+            if (matched == Label.size()) {
+                // A whole label: past it, and past a ":" after it.
+                w.lead += matched;
+                matched = 0;
+                afterLabel = true;
+                continue;
+            }
+            searching = false; // a label begun and not ended is the text's
+            continue;
         }
-        n -= quotes;
-        kept = kept < n ? kept : n;
-        return;
+        if (afterLabel && c == ':') {
+            afterLabel = false;
+            ++w.lead;
+            continue;
+        }
+        afterLabel = false;
+        if (IsQuote(c))
+            ++w.lead;
+        else if (c == Label[0])
+            matched = 1;
+        else
+            searching = false;
     }
-    while (n > 0 && IsQuote(e[n - 1])) {
-        --n;
-        --kept;
+    std::size_t trailing = 0;
+    for (auto c = text.rbegin(); c != text.rend() && trailing < n - w.lead; ++c) {
+        if (IsBlank(*c))
+            continue;
+        if (!IsQuote(*c))
+            break;
+        ++trailing;
     }
+    w.length = n - w.lead - trailing;
+    return w;
 }
 
 // Each country's BBAN structure spelled out one class a position, parsed
@@ -360,6 +361,62 @@ unsigned Misfits(const char* e, std::size_t n, const Masks& masks)
 
 #endif
 
+#ifdef RARERADA_AVX2_BUILT
+
+// The byte constants of InPlaceAvx2, read from memory (see TextVector.h).
+struct alignas(32) InPlaceConstants {
+    alignas(32) std::int8_t letterClasses[32]; // 6: TextVector's letter classes, 2 and 4
+    alignas(32) std::int8_t capitalBit[32];
+    alignas(32) std::int8_t lowerBit[32]; // 0x20, set in "a"-"z" and clear in "A"-"Z"
+};
+static_assert(DigitBit == 1, "a digit's class bit in TextVector::Classes is DigitBit");
+
+constexpr InPlaceConstants MakeInPlaceConstants()
+{
+    InPlaceConstants k {};
+    for (int i = 0; i < 32; ++i) {
+        k.letterClasses[i] = 6;
+        k.capitalBit[i] = CapitalBit;
+        k.lowerBit[i] = 0x20;
+    }
+    return k;
+}
+
+alignas(64) constexpr InPlaceConstants InPlaceBytes = MakeInPlaceConstants();
+
+// A text of 16 to 32 bytes of the length of masks' country, judged from
+// one load by the class test and the remainder together: -1 when a byte
+// does not fit where it stands (a blank, a quote, a lower-case letter or a
+// wrong class, which the general path sorts out), else whether the
+// remainder is 1. The same class masks and fold as the general path, so no
+// rule of its own. Where it runs, the registry check of bench_bkutils'
+// 27-character mix goes from 15.1 to 9.5 ns, and rarerada-check iban from
+// 171.8 to 137.9 M instructions on 200,000 lines.
+__attribute__((target("avx2,popcnt"))) int InPlaceAvx2(std::string_view text, const Masks& masks)
+{
+    using namespace TextVector;
+    const FoldConstants* k = FoldTable();
+    const InPlaceConstants* b = Hidden(InPlaceBytes);
+    const __m256i x = TextVector::Load(text);
+    const __m256i high = HighNibbles(k, x);
+    const __m256i low = LowNibbles(k, x);
+    const __m256i classes = TextVector::Classes(k, high, low);
+    // A letter whose bit 5 is set is lower case: it fits no mask.
+    const __m256i letter
+        = _mm256_min_epu8(_mm256_and_si256(classes, Constant(b->letterClasses)), Constant(b->capitalBit));
+    const __m256i lower = _mm256_cmpeq_epi8(_mm256_and_si256(x, Constant(b->lowerBit)), Constant(b->lowerBit));
+    const __m256i kind
+        = _mm256_or_si256(_mm256_and_si256(classes, Constant(k->ones)), _mm256_andnot_si256(lower, letter));
+    const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
+    const __m256i misfit = _mm256_andnot_si256(
+        PastText(text.size()), _mm256_cmpeq_epi8(_mm256_and_si256(kind, allowed), _mm256_setzero_si256()));
+    if (!_mm256_testz_si256(misfit, misfit))
+        return -1;
+    return FoldIsOne(k, high, low, text.size()) ? 1 : 0;
+}
+
+#endif
+
 // Whether the first n characters of e hold one, past the country code,
 // that is neither a digit nor a capital: then v says which and where.
 bool FoundStrayCharacter(const char* e, std::size_t n, IbanVerdict& v)
@@ -377,8 +434,10 @@ bool FoundStrayCharacter(const char* e, std::size_t n, IbanVerdict& v)
 
 // The checks from the class test on, of e, the electronic format (n bytes)
 // of an IBAN of country's length; misfits: nonzero when the class test found
-// a position whose class does not fit.
-IbanVerdict Judged(const char* e, std::size_t n, const IbanCountry& country, const Masks& masks, unsigned misfits)
+// a position whose class does not fit; remainderIsOne: 1 or 0 where the
+// remainder is known already, -1 where it is not.
+IbanVerdict Judged(
+    const char* e, std::size_t n, const IbanCountry& country, const Masks& masks, unsigned misfits, int remainderIsOne)
 {
     IbanVerdict v;
     v.length = n;
@@ -404,7 +463,7 @@ IbanVerdict Judged(const char* e, std::size_t n, const IbanCountry& country, con
         v.fault = IbanFault::CheckDigitRange;
         return v;
     }
-    if (!Mod97::IsOne(std::string_view(e, n))) {
+    if (remainderIsOne < 0 ? !Mod97::IsOne(std::string_view(e, n)) : remainderIsOne == 0) {
         v.fault = IbanFault::CheckDigits;
         return v;
     }
@@ -465,14 +524,17 @@ const Iso3166Country* FindIso3166(std::string_view code) noexcept
     return i == 0xFFFF ? nullptr : &Iso3166Table[i];
 }
 
-IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
+namespace {
+
+// CheckIbanRegistry on any text: its clean-up to the electronic format
+// first.
+IbanVerdict CleanedUp(std::string_view text)
 {
     IbanVerdict v;
     // The electronic format is the text itself when it needs no clean-up
-    // (almost always), or goes into a buffer of the longest IBAN and room for
-    // what pasting leaves before it; past that, characters are only counted,
-    // since no country can take them.
-    char buffer[Room];
+    // (almost always), or goes into a buffer of the longest IBAN; past that,
+    // characters are only counted, since no country can take them.
+    char buffer[MaxIbanLength];
     const char* e = buffer;
     std::size_t n = 0;
 #ifdef RARERADA_SSE2
@@ -483,10 +545,15 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
         n = text.size();
     else
 #endif
-        n = Electronic(text, buffer, Room);
-    std::size_t kept = n < Room ? n : Room;
-    if (MayBeWrapped(e, n, kept))
-        Unwrap(text, buffer, e, n, kept);
+        n = Electronic(text, buffer, MaxIbanLength);
+    std::size_t kept = n < MaxIbanLength ? n : MaxIbanLength;
+    if (MayBeWrapped(e, n, kept)) {
+        const Wrapping w = WrappingOf(text);
+        n = w.length;
+        kept = n < MaxIbanLength ? n : MaxIbanLength;
+        Electronic(text, buffer, kept, BlankBytes.size(), w.lead);
+        e = buffer;
+    }
     v.length = n;
     if (n == 0) {
         v.fault = IbanFault::Empty;
@@ -503,7 +570,7 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
     if (n != country->length) {
         // A character that belongs in no IBAN says more than the length it
         // gives; past the longest IBAN characters are counted, not kept.
-        if (FoundStrayCharacter(e, kept < MaxIbanLength ? kept : MaxIbanLength, v))
+        if (FoundStrayCharacter(e, kept, v))
             return v;
         v.fault = IbanFault::Length;
         return v;
@@ -517,7 +584,25 @@ IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
 #endif
         for (std::size_t i = 2; i < n; ++i)
             misfits |= (ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) == 0;
-    return Judged(e, n, *country, masks, misfits);
+    return Judged(e, n, *country, masks, misfits, -1);
+}
+
+} // namespace
+
+IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
+{
+#ifdef RARERADA_AVX2_BUILT
+    if (text.size() - 16 <= 32 - 16 && Cpu::UsesAvx2(Cpu::Active())) {
+        const IbanCountry* country = FindIssuingCountry(text.substr(0, 2));
+        if (country && country->length == text.size()) {
+            const Masks& masks = MasksOf(*country);
+            const int remainderIsOne = InPlaceAvx2(text, masks);
+            if (remainderIsOne >= 0)
+                return Judged(text.data(), text.size(), *country, masks, 0, remainderIsOne);
+        }
+    }
+#endif
+    return CleanedUp(text);
 }
 
 std::string CompactFormat(std::string_view text)
@@ -534,24 +619,16 @@ bool IsIbanBlank(char c) noexcept
 
 std::string ElectronicFormat(std::string_view text)
 {
-    std::string e = CompactFormat(text);
-    const std::size_t lead = LeadingWrap(e.data(), e.size());
-    e.erase(0, lead);
-    while (!e.empty() && IsQuote(e.back()))
-        e.pop_back();
+    std::string e(text.size(), '\0');
+    e.resize(ElectronicFormat(text, e.data(), e.size()));
     return e;
 }
 
 std::size_t ElectronicFormat(std::string_view text, char* to, std::size_t capacity) noexcept
 {
-    char buffer[Room];
-    const char* e = buffer;
-    std::size_t n = Electronic(text, buffer, Room);
-    std::size_t kept = n < Room ? n : Room;
-    if (MayBeWrapped(e, n, kept))
-        Unwrap(text, buffer, e, n, kept);
-    std::memcpy(to, e, kept < capacity ? kept : capacity);
-    return n;
+    const Wrapping w = WrappingOf(text);
+    Electronic(text, to, w.length < capacity ? w.length : capacity, BlankBytes.size(), w.lead);
+    return w.length;
 }
 
 CharClass IbanPositionClass(const IbanCountry& country, std::size_t position) noexcept

@@ -3,7 +3,8 @@
 // Texts of 16 to 32 bytes, the length of almost every IBAN, as one 256-bit
 // vector in their own order, from two loads that stay within the text; the
 // nibble classes and the remainder's fold of Mod97's AVX2 path.
-// Included by Mod97.cpp alone, in x86-64 builds with vector paths.
+// Included by Mod97.cpp and IbanRegistry.cpp alone, in x86-64 builds with
+// vector paths.
 
 #include "Mod97.h"
 
