@@ -592,13 +592,14 @@ IbanVerdict CleanedUp(std::string_view text)
 IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
 {
 #ifdef RARERADA_AVX2_BUILT
-    if (text.size() - 16 <= 32 - 16 && Cpu::UsesAvx2(Cpu::Active())) {
-        const IbanCountry* country = FindIssuingCountry(text.substr(0, 2));
-        if (country && country->length == text.size()) {
-            const Masks& masks = MasksOf(*country);
-            const int remainderIsOne = InPlaceAvx2(text, masks);
+    if (text.size() - 16 <= 32 - 16 && Cpu::UsesAvx2(Cpu::Active()) && IsCode(text.substr(0, 2))) {
+        // The country's number straight from its code: its row and masks
+        // by it, with no address turned back into a number.
+        const std::uint8_t i = IssuingIndex[Slot(text.substr(0, 2))];
+        if (i != 0xFF && IssuingRow(i).length == text.size()) {
+            const int remainderIsOne = InPlaceAvx2(text, IbanMasks[i]);
             if (remainderIsOne >= 0)
-                return Judged(text.data(), text.size(), *country, masks, 0, remainderIsOne);
+                return Judged(text.data(), text.size(), IssuingRow(i), IbanMasks[i], 0, remainderIsOne);
         }
     }
 #endif

@@ -5,7 +5,7 @@
 #include "Iso3166Data.h"
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,13 +35,13 @@ const IbanCountry* FindOutsideRegistry(std::string_view code) noexcept;
 const IbanCountry* FindIssuingCountry(std::string_view code) noexcept;
 
 // Whether country, a row of either table, is a registry row. Inline: the
-// list checker asks it of every correct line.
+// list checker asks it of every correct line. By address, one subtraction
+// and one comparison, where std::less's two comparisons of pointers cost
+// rarerada-check iban 1.3 M more instructions on 200,000 lines (callgrind).
 inline bool InRegistry(const IbanCountry& country) noexcept
 {
-    // std::less: an order over pointers into different arrays too.
-    const std::less<const IbanCountry*> before;
-    return !before(&country, IbanRegistryTable.data())
-        && before(&country, IbanRegistryTable.data() + IbanRegistryTable.size());
+    return reinterpret_cast<std::uintptr_t>(&country) - reinterpret_cast<std::uintptr_t>(IbanRegistryTable.data())
+        < sizeof IbanRegistryTable;
 }
 
 // Every issuing country numbered once: a registry row by its index, a row

@@ -13,6 +13,8 @@ build's, byte for byte.
 
 A build that does not know a mode (an older one without --formato) shows "-".
 
+MODES (default tsv,csv,json,window) chooses among them.
+
 usage: bench/compare_builds.py BUILD_DIR [BUILD_DIR...]
     e.g. bench/compare_builds.py ../old/build build-before build
 The first build's gen_ibans makes the list.
@@ -57,6 +59,7 @@ def instructions(argv, work):
             ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", "--log-file=" + log] + argv,
             stdin=src,
             stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
             check=False,
         )
     with open(log) as f:
@@ -87,7 +90,9 @@ def main():
         print(f"{lines:,} lines, {runs} runs each alternated, core {os.environ.get('BENCH_CPU', '0')}: CPU seconds, min / median")
         print(f"{'mode':8}" + "".join(f"{n:>{width + 2}}" for n in names))
         outputs = {}
-        for mode, args in MODES:
+        wanted = os.environ.get("MODES", ",".join(m for m, _ in MODES)).split(",")
+        modes = [(m, a) for m, a in MODES if m in wanted]
+        for mode, args in modes:
             times = {b: [] for b in builds}
             known = {b: True for b in builds}
             for _ in range(runs):
@@ -112,7 +117,7 @@ def main():
         if os.environ.get("CALLGRIND", "1") != "0":
             print(f"\ncallgrind, {cg_lines:,} lines: millions of instructions")
             print(f"{'mode':8}" + "".join(f"{n:>{width + 2}}" for n in names))
-            for mode, args in MODES:
+            for mode, args in modes:
                 cells = []
                 for i, b in enumerate(builds):
                     if (mode, i) not in outputs:
@@ -122,7 +127,7 @@ def main():
                     cells.append(f"{n / 1e6:.1f}" if n else "?")
                 print(f"{mode:8}" + "".join(f"{c:>{width + 2}}" for c in cells))
         print()
-        for mode, _ in MODES:
+        for mode, _ in modes:
             if (mode, 0) not in outputs:
                 continue
             with open(outputs[(mode, 0)], "rb") as f:
