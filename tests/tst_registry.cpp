@@ -286,6 +286,30 @@ TEST_P(RegistryPathCheck, ReadsNothingOutsideTheText)
     }
 }
 
+// A letter in lower case is its capital wherever it stands, on every path:
+// each example with each of its letters lowered in turn, and with all of
+// them, with no blank, so that a path that judges a text where it lies sees
+// the lower case itself. A lowered CIN or account letter is judged by the
+// national rule too.
+TEST_P(RegistryPathCheck, TakesEachLetterInLowerCaseAsItsCapital)
+{
+    long lowered = 0;
+    for (const IbanCountry& row : IbanRegistryTable) {
+        std::string all(row.example);
+        for (std::size_t i = 0; i < row.example.size(); ++i) {
+            if (!IsCapital(row.example[i]))
+                continue;
+            std::string one(row.example);
+            one[i] = static_cast<char>(one[i] - 'A' + 'a');
+            all[i] = one[i];
+            EXPECT_TRUE(CheckIbanRegistry(one).Correct()) << one;
+            ++lowered;
+        }
+        EXPECT_TRUE(CheckIbanRegistry(all).Correct()) << all;
+    }
+    EXPECT_GT(lowered, 300);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, RegistryPathCheck, testing::ValuesIn(Cpu::Available()),
     [](const testing::TestParamInfo<Cpu::Path>& info) { return std::string(Cpu::Name(info.param)); });
 
@@ -356,6 +380,19 @@ TEST(RegistryCheck, EveryWrappingLengthIsTakenOff)
             ASSERT_EQ(ElectronicFormat(text, e, sizeof e), iban.size());
             EXPECT_EQ(std::string_view(e, iban.size()), iban);
         }
+    }
+}
+
+// A wrapping with nothing inside it leaves nothing, though its closing
+// quotes are also quotes that open it.
+TEST(RegistryCheck, AWrappingAloneIsEmpty)
+{
+    for (const std::string text : {"\"", "''", " \" \"\" ", "IBAN", "iban:", "\"IBAN:\"", "\xAB \xBB", "IBAN: ''"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(CheckIbanRegistry(text).fault, IbanFault::Empty);
+        EXPECT_EQ(ElectronicFormat(text), "");
+        char e[4];
+        EXPECT_EQ(ElectronicFormat(text, e, sizeof e), 0u);
     }
 }
 
