@@ -8,16 +8,17 @@ cache, output to a file; RUNS runs each (default 11), the builds alternated
 run by run so that a change of the machine's load falls on all of them; the
 minimum and the median. Then, unless CALLGRIND=0, the instructions counted by
 callgrind on CG_LINES lines (default 200,000), which move little from run to
-run on a shared machine. Last, which builds' outputs differ from the first
-build's, byte for byte.
+run on a shared machine. Last, which builds give the same output, byte for
+byte.
 
 A build that does not know a mode (an older one without --formato) shows "-".
 
 MODES (default tsv,csv,json,window) chooses among them.
 
 usage: bench/compare_builds.py BUILD_DIR [BUILD_DIR...]
-    e.g. bench/compare_builds.py ../old/build build-before build
-The first build's gen_ibans makes the list.
+    e.g. bench/compare_builds.py ../old/build build
+The first build's gen_ibans makes the list; "warm cache": the list is read
+once before the runs.
 """
 
 import os
@@ -85,6 +86,9 @@ def main():
         for path, n in ((big, lines), (small, cg_lines)):
             with open(path, "wb") as f:
                 subprocess.run([gen, str(n)], stdout=f, check=True)
+            with open(path, "rb") as f:
+                while f.read(1 << 20):  # into the page cache
+                    pass
         names = [os.path.relpath(b) for b in builds]
         width = max(12, *(len(n) for n in names))
         print(f"{lines:,} lines, {runs} runs each alternated, core {os.environ.get('BENCH_CPU', '0')}: CPU seconds, min / median")
@@ -128,18 +132,12 @@ def main():
                 print(f"{mode:8}" + "".join(f"{c:>{width + 2}}" for c in cells))
         print()
         for mode, _ in modes:
-            if (mode, 0) not in outputs:
-                continue
-            with open(outputs[(mode, 0)], "rb") as f:
-                first = f.read()
-            differ = []
-            for i in range(1, len(builds)):
+            groups = {}
+            for i in range(len(builds)):
                 if (mode, i) in outputs:
                     with open(outputs[(mode, i)], "rb") as f:
-                        if f.read() != first:
-                            differ.append(names[i])
-            print(f"{mode}: output " + ("identical to " + names[0] if not differ else "differs from " + names[0] + " in " + ", ".join(differ)))
-
+                        groups.setdefault(f.read(), []).append(names[i])
+            print(f"{mode}: the same output from " + "; from ".join(", ".join(g) for g in groups.values()))
 
 if __name__ == "__main__":
     main()
