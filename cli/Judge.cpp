@@ -119,27 +119,59 @@ constexpr std::string_view WarningWords(BkUtils::RegistryWarning warning)
 
 // A correct IBAN's note: the warning it is accepted with, if any, then its
 // country and whether it is in the EPC's SEPA area ("Italia, area SEPA"),
-// made once for every country and warning.
+// for every country and warning, written out at compile time: no correct
+// line tests a guard, and no run builds the notes it may never say.
+constexpr std::size_t Warnings = static_cast<std::size_t>(BkUtils::RegistryWarning::OutsideRegistry) + 1;
+
+// Each issuing country by IssuingCountryIndex's number.
+constexpr const BkUtils::IbanCountry& IssuingRow(std::size_t i)
+{
+    return i < BkUtils::IbanRegistryTable.size() ? BkUtils::IbanRegistryTable[i]
+                                                 : BkUtils::OutsideRegistryTable[i - BkUtils::IbanRegistryTable.size()];
+}
+
+// The note's pieces, in order.
+constexpr std::array<std::string_view, 5> NotePieces(std::size_t warning, std::size_t country)
+{
+    const std::string_view words = WarningWords(static_cast<BkUtils::RegistryWarning>(warning));
+    const BkUtils::IbanCountry& c = IssuingRow(country);
+    return {words, words.empty() ? "" : "; ", c.name, ", ", SepaWords(c)};
+}
+
+constexpr std::size_t AllNotesLength = [] {
+    std::size_t n = 0;
+    for (std::size_t w = 0; w < Warnings; ++w)
+        for (std::size_t c = 0; c < BkUtils::IssuingCountries; ++c)
+            for (const std::string_view piece : NotePieces(w, c))
+                n += piece.size();
+    return n;
+}();
+
+struct CountryNotes {
+    std::array<char, AllNotesLength> text {};
+    std::array<std::array<std::size_t, BkUtils::IssuingCountries + 1>, Warnings> starts {};
+};
+
+constexpr CountryNotes AllCountryNotes = [] {
+    CountryNotes notes;
+    std::size_t at = 0;
+    for (std::size_t w = 0; w < Warnings; ++w) {
+        for (std::size_t c = 0; c < BkUtils::IssuingCountries; ++c) {
+            notes.starts[w][c] = at;
+            for (const std::string_view piece : NotePieces(w, c))
+                for (const char ch : piece)
+                    notes.text[at++] = ch;
+        }
+        notes.starts[w][BkUtils::IssuingCountries] = at;
+    }
+    return notes;
+}();
+
 std::string_view CountryNote(const BkUtils::IbanCountry& country, BkUtils::RegistryWarning warning)
 {
-    using BkUtils::RegistryWarning;
-    constexpr std::size_t Warnings = static_cast<std::size_t>(RegistryWarning::OutsideRegistry) + 1;
-    static const std::array<std::array<std::string, BkUtils::IssuingCountries>, Warnings> notes = [] {
-        std::array<std::array<std::string, BkUtils::IssuingCountries>, Warnings> n;
-        const auto fill = [&](const BkUtils::IbanCountry& c) {
-            const std::string place = std::string(c.name) + ", " + std::string(SepaWords(c));
-            for (std::size_t w = 0; w < Warnings; ++w) {
-                const std::string_view words = WarningWords(static_cast<RegistryWarning>(w));
-                n[w][BkUtils::IssuingCountryIndex(c)] = words.empty() ? place : std::string(words) + "; " + place;
-            }
-        };
-        for (const BkUtils::IbanCountry& c : BkUtils::IbanRegistryTable)
-            fill(c);
-        for (const BkUtils::IbanCountry& c : BkUtils::OutsideRegistryTable)
-            fill(c);
-        return n;
-    }();
-    return notes[static_cast<std::size_t>(warning)][BkUtils::IssuingCountryIndex(country)];
+    const auto& starts = AllCountryNotes.starts[static_cast<std::size_t>(warning)];
+    const std::size_t i = BkUtils::IssuingCountryIndex(country);
+    return std::string_view(AllCountryNotes.text.data() + starts[i], starts[i + 1] - starts[i]);
 }
 
 // Appends a byte of the judged text to a note, which is UTF-8: text bytes
@@ -331,11 +363,6 @@ std::string CodeReason(std::string_view name, std::string_view code)
 }
 
 } // namespace
-
-std::string_view SepaWords(const BkUtils::IbanCountry& country)
-{
-    return country.sepa ? "area SEPA" : "fuori dall'area SEPA";
-}
 
 void AsTyped(std::string_view bytes, std::string& text)
 {

@@ -42,7 +42,10 @@ struct Verdict {
 // Whether country is in the EPC's SEPA area, in the words of a correct
 // IBAN's note ("Italia, area SEPA") and of the page: "area SEPA" or "fuori
 // dall'area SEPA". The one place that words it.
-std::string_view SepaWords(const BkUtils::IbanCountry& country);
+constexpr std::string_view SepaWords(const BkUtils::IbanCountry& country)
+{
+    return country.sepa ? "area SEPA" : "fuori dall'area SEPA";
+}
 
 // The text as the window's fields pass it on: every UTF-8 character becomes
 // one byte, its code when below 256 and "?" otherwise, and each byte that is
