@@ -390,8 +390,8 @@ alignas(64) constexpr InPlaceConstants InPlaceBytes = MakeInPlaceConstants();
 // wrong class, which the general path sorts out), else whether the
 // remainder is 1. The same class masks and fold as the general path, so no
 // rule of its own. In place of the SSE2 clean-up and class test and the
-// remainder's own load, it takes rarerada-check iban from 169.6 to 145.7 M
-// instructions on 200,000 lines (callgrind) and from 0.095 to 0.088 s on
+// remainder's own load, it takes rarerada-check iban from 165.8 to 144.1 M
+// instructions on 200,000 lines (callgrind) and from 0.094 to 0.088 s on
 // 1,000,000 (the fastest of 41 runs, bench/compare_builds.py).
 __attribute__((target("avx2,popcnt"))) int InPlaceAvx2(std::string_view text, const Masks& masks)
 {
