@@ -54,11 +54,11 @@ bool IsEmptyRecord(std::string_view record, char delimiter, std::string& scratch
 
 } // namespace
 
-Checker::Checker(const Options& options, Output& out, Notices& notices)
+Checker::Checker(const Options& options, Output& out, Notices& notices, const LineWriterFactory& added)
     : m_options(options)
     , m_out(out)
     , m_notices(notices)
-    , m_writer(MakeLineWriter(options, out, m_header))
+    , m_writer(MakeLineWriter(options, out, m_header, added))
     , m_wantsRecord(m_writer->WantsRecord())
     , m_tsv(m_wantsRecord ? nullptr : dynamic_cast<TsvWriter*>(m_writer.get()))
     , m_fields(options.shown.size())
@@ -106,7 +106,7 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
     // the same.
     const bool rows = Csv();
     std::uint64_t row = 0;
-    while (m_out.Error() == 0 && Interrupt::Pending() == 0 && reader.Next(record)) {
+    while (m_out.Error() == 0 && !m_writer->Stopped() && Interrupt::Pending() == 0 && reader.Next(record)) {
         last = rows ? ++row : record.line;
         const bool blank = !record.cut
             && (IsBlankLine(record.text) || (Csv() && IsEmptyRecord(record.text, m_delimiter, m_fieldScratch)));
@@ -466,7 +466,7 @@ void Checker::KeepHeader(std::string_view header)
     }
 }
 
-void Checker::Finish()
+WriteProblem Checker::Finish()
 {
-    m_writer->Finish();
+    return m_writer->Finish(Counted(), Summary());
 }

@@ -37,8 +37,10 @@ struct Totals {
 // Notices.
 class Checker {
 public:
-    // notices: where what is said beside the results goes.
-    Checker(const Options& options, Output& out, Notices& notices = StandardError());
+    // notices: where what is said beside the results goes; added: the
+    // program's writers beside MakeLineWriter's (the .xlsx one).
+    Checker(
+        const Options& options, Output& out, Notices& notices = StandardError(), const LineWriterFactory& added = {});
     Checker(const Checker&) = delete;
     Checker& operator=(const Checker&) = delete;
 
@@ -59,8 +61,12 @@ public:
     void JudgeCoordinates(const std::string& abi, const std::string& cab, const std::string& account);
 
     // After the last input: what the format needs even when no line was
-    // written (the CSV header row).
-    void Finish();
+    // written (the CSV header row), a workbook's end; the writer's problem
+    // when it could not give the results.
+    WriteProblem Finish();
+    // The writer takes no more lines (LineWriter::Stopped): the caller
+    // opens no further input.
+    bool Stopped() const { return m_writer->Stopped(); }
 
     Totals Counted() const
     {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -131,12 +132,13 @@ public:
         *to++ = '\n';
         m_out.EndLineAt(to);
     }
-    void Finish() override
+    WriteProblem Finish(const Totals&, std::string_view) override
     {
         if (!m_wroteHeader) {
             WriteHeader();
             m_out.Flush();
         }
+        return {};
     }
 
 private:
@@ -437,12 +439,13 @@ public:
         m_out.Put(m_row);
         m_out.EndLine();
     }
-    void Finish() override
+    WriteProblem Finish(const Totals&, std::string_view) override
     {
         if (!m_wroteHeader) {
             WriteHeader(m_header.fields.size());
             m_out.Flush();
         }
+        return {};
     }
 
 private:
@@ -525,9 +528,20 @@ void AppendVerdictJson(JsonObject& json, const Verdict& v)
         .Text("avviso", v.warning, !v.warning.empty());
 }
 
-std::unique_ptr<LineWriter> MakeLineWriter(const Options& options, Output& out, const ListHeader& header)
+WriteProblem LineWriter::Finish(const Totals&, std::string_view)
 {
+    return {};
+}
+
+std::unique_ptr<LineWriter> MakeLineWriter(
+    const Options& options, Output& out, const ListHeader& header, const LineWriterFactory& added)
+{
+    if (added)
+        if (std::unique_ptr<LineWriter> writer = added(options, out, header))
+            return writer;
     switch (options.format) {
+    case Format::Xlsx:
+        throw std::invalid_argument("il formato xlsx non è disponibile qui");
     case Format::Csv:
         if (options.showAll)
             return std::make_unique<WholeCsvWriter>(options, out, header);

@@ -6,6 +6,7 @@
 #include "Output.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -53,11 +54,24 @@ struct ListHeader {
 // wrong or empty), "avviso" (the warning alone, else null).
 void AppendVerdictJson(JsonObject& json, const Verdict& verdict);
 
+struct Totals;
+
+// Why a writer could not give the results, in Italian; nothing when it did.
+struct WriteProblem {
+    std::string why;
+    // The command asked for what the format cannot hold (more rows than a
+    // sheet has): a usage error, with the way to the help after it.
+    bool usage = false;
+    explicit operator bool() const { return !why.empty(); }
+};
+
 // Where judged lines go: one writer for each output format, all fed by the
 // one flow of Checker. A writer owns its format's every byte: line
 // ends, escapes, header rows, how a verdict and its note are worded beside
-// the verdict words of Judge. To add a format (a spreadsheet file), add a
-// writer and a case to MakeLineWriter; the flow does not change.
+// the verdict words of Judge. To add a format, add a writer and a case to
+// MakeLineWriter, or, for one the core library cannot link (the .xlsx
+// writer, which the page lacks), a LineWriterFactory that the program
+// gives the Checker; the flow does not change.
 class LineWriter {
 public:
     virtual ~LineWriter() = default;
@@ -69,9 +83,19 @@ public:
     // record) and, for cin, the IBAN the verdict columns show: split and
     // made only for a writer that asks.
     virtual bool WantsRecord() const { return false; }
-    // After the last input: what the format needs even when no line was
-    // written (the CSV header row).
-    virtual void Finish() { }
+    // After the last input, with the run's counts and summary (Checker::
+    // Summary): what the format needs even when no line was written (the
+    // CSV header row), the end of a file written whole (a workbook).
+    virtual WriteProblem Finish(const Totals& totals, std::string_view summary);
+    // The writer takes no more lines (a sheet is full): the flow stops
+    // reading, and Finish says why.
+    bool Stopped() const { return m_stopped; }
+
+protected:
+    void Stop() { m_stopped = true; }
+
+private:
+    bool m_stopped = false;
 };
 
 // A tab-separated line's first field before its number: "NAME:" with
@@ -169,7 +193,14 @@ private:
     std::string m_note;
 };
 
+// A writer the program adds for options' format, or nullptr when the format
+// is one of MakeLineWriter's own.
+using LineWriterFactory
+    = std::function<std::unique_ptr<LineWriter>(const Options& options, Output& out, const ListHeader& header)>;
+
 // The writer for options' format (for stampa, its own list to print) into
-// out. header: read at the first line written, so the checker fills it
-// before.
-std::unique_ptr<LineWriter> MakeLineWriter(const Options& options, Output& out, const ListHeader& header);
+// out; added, when given, is asked first. header: read at the first line
+// written, so the checker fills it before. Throws std::invalid_argument for
+// Format::Xlsx when added makes no writer (the page, which has none).
+std::unique_ptr<LineWriter> MakeLineWriter(
+    const Options& options, Output& out, const ListHeader& header, const LineWriterFactory& added = {});

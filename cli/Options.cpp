@@ -83,7 +83,10 @@ Opzioni:
                        lo standard error lo dice
   --foglio NOME        il foglio da leggere di un file .xlsx o .ods (senza,
                        il primo)
-  --formato NOME       tsv (il predefinito), csv o json: vedi USCITA
+  --formato NOME       tsv (il predefinito), csv, json o xlsx: vedi USCITA
+  --uscita FILE        scrive i risultati in FILE invece che sullo standard
+                       output; FILE compare intero alla fine, o resta com'era
+                       se il controllo non riesce
   --iban               (cin) scrive anche l'IBAN italiano delle coordinate
   -h, --help           mostra questo aiuto ed esce
   --version            mostra la versione ed esce
@@ -91,7 +94,7 @@ Le opzioni hanno anche un nome inglese: --column per --colonna, --delimiter
 per --separatore, --only-errors per --solo-errori, --show per --mostra,
 --header per --intestazione, --no-header per --senza-intestazione,
 --encoding per --codifica, --format per --formato, --suggest per
---suggerisci, --sheet per --foglio, all per tutto.
+--suggerisci, --sheet per --foglio, --output per --uscita, all per tutto.
 
 ABI e CAB possono avere da 1 a 5 cifre e il conto da 1 a 12 cifre o lettere:
 gli zeri iniziali tolti da un foglio di calcolo vengono rimessi. Spazi e
@@ -140,9 +143,21 @@ il CSV ha l'intestazione del file (o "campo N") seguita dai nomi delle colonne
 del giudizio, senza riga e testo: il foglio di partenza con il giudizio
 accanto; il JSON ha ogni campo in campi e le colonne del giudizio in colonne.
 
+Con --formato xlsx i risultati sono un file .xlsx di Excel, in FILE con
+--uscita FILE o sullo standard output se non è un terminale. Il foglio
+"Risultati" ha ogni riga con tutti i suoi campi (con --mostra N solo il testo
+e quei campi) e poi esito, motivo o nota e, per una riga corretta, IBAN elettronico,
+IBAN stampa, paese e area SEPA (per bban i due IBAN, per cin CIN, BBAN e IBAN,
+per bic il paese), e la riga; l'intestazione è quella del file, se ne ha una
+(se no "campo 1", "campo 2"...), in grassetto, bloccata e con il filtro; ogni cella è testo com'è scritta (gli zeri iniziali restano); le righe
+errate sono in rosso chiaro e quelle con un avviso in giallo chiaro. Il foglio
+"Riepilogo" ha il riepilogo, la release del registro IBAN e la data. Oltre
+1.048.575 righe (il limite di Excel) è un errore d'uso e non si scrive nessun
+file.
+
 Stato di uscita: 0 se ogni riga è corretta, 1 se almeno una è errata, 2 per un
 errore d'uso o di lettura o scrittura, o se nessuna colonna sembra quella da
-giudicare.
+giudicare (con --uscita o --formato xlsx allora non si scrive nessun file).
 )";
 
 namespace {
@@ -176,7 +191,7 @@ std::string ItalianName(const std::string& option)
     static const std::pair<const char*, const char*> aliases[] = {{"--column", "--colonna"},
         {"--delimiter", "--separatore"}, {"--only-errors", "--solo-errori"}, {"--show", "--mostra"},
         {"--header", "--intestazione"}, {"--no-header", "--senza-intestazione"}, {"--encoding", "--codifica"},
-        {"--format", "--formato"}, {"--suggest", "--suggerisci"}, {"--sheet", "--foglio"}};
+        {"--format", "--formato"}, {"--suggest", "--suggerisci"}, {"--sheet", "--foglio"}, {"--output", "--uscita"}};
     for (const auto& [english, italian] : aliases)
         if (option == english)
             return italian;
@@ -234,6 +249,8 @@ bool ParseFormat(const std::string& text, Format& format)
         format = Format::Csv;
     else if (name == "json")
         format = Format::Json;
+    else if (name == "xlsx")
+        format = Format::Xlsx;
     else
         return false;
     return true;
@@ -377,9 +394,13 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             if (!takeValue() || value.empty())
                 return UsageError("--foglio vuole il nome di un foglio");
             options.sheet = value;
+        } else if (word == "--uscita") {
+            if (!takeValue() || value.empty())
+                return UsageError("--uscita vuole il nome di un file");
+            options.output = value;
         } else if (word == "--formato") {
             if (!takeValue() || !ParseFormat(value, options.format))
-                return UsageError("--formato vuole tsv, csv o json");
+                return UsageError("--formato vuole tsv, csv, json o xlsx");
             if (options.mode == Mode::Print && options.format != Format::Tsv)
                 return UsageError("--formato non vale per stampa, che scrive un elenco da stampare");
         } else {

@@ -8,8 +8,9 @@
 // What the command line asks of rarerada-check.
 enum class Mode { Iban, Bban, Cin, Bic, Print };
 // How results are written: tab-separated lines; CSV for a spreadsheet
-// (";", RFC 4180 quotes, a header row, UTF-8 with a BOM); JSON Lines.
-enum class Format { Tsv, Csv, Json };
+// (";", RFC 4180 quotes, a header row, UTF-8 with a BOM); JSON Lines; an
+// .xlsx workbook, whose writer the program adds (MakeLineWriter).
+enum class Format { Tsv, Csv, Json, Xlsx };
 
 struct Options {
     Mode mode = Mode::Iban;
@@ -33,6 +34,7 @@ struct Options {
     Encoding encoding = Encoding::Detect; // --codifica
     Format format = Format::Tsv; // --formato
     std::string sheet; // --foglio: the sheet of a workbook to read; empty: the first
+    std::string output = "-"; // --uscita: the file the results go to; "-": standard output
     std::vector<std::string> operands;
 
     char Delimiter() const { return delimiter ? delimiter : ';'; }

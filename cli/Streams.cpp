@@ -1,10 +1,13 @@
 #include "Streams.h"
 
 #include "Interrupt.h"
+#include "Messages.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -266,4 +269,81 @@ std::size_t PeekingSource::Read(char* to, std::size_t size, int& error)
         return 0;
     }
     return m_source.Read(to, size, error);
+}
+
+std::string OutputFile::Open(const std::string& path)
+{
+    m_path = path;
+    if (path == "-") {
+        m_fd = STDOUT_FILENO;
+        return {};
+    }
+    struct stat info;
+    const bool exists = stat(path.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode))
+        return "impossibile scrivere " + Name() + ": è una cartella";
+    if (exists && !S_ISREG(info.st_mode)) {
+        m_fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            return "impossibile scrivere " + Name() + ": " + Messages::Describe(errno);
+        m_owned = true;
+        return {};
+    }
+    // In the same folder, so that the rename is one step of the file
+    // system and never a copy.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    std::string pattern = (slash == std::string::npos ? std::string() : folder) + ".rarerada-XXXXXX";
+    m_fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        const int error = errno;
+        return "impossibile creare un file nella cartella '" + folder
+            + "': " + (error == ENOENT ? std::string("la cartella non esiste") : Messages::Describe(error));
+    }
+    m_owned = true;
+    m_temporary = pattern;
+    // A file replaced keeps its permissions; a new one gets those the umask
+    // gives, not mkstemp's 0600.
+    mode_t mode = info.st_mode & 07777;
+    if (!exists) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(m_fd, mode);
+    return {};
+}
+
+std::string OutputFile::Name() const
+{
+    return m_path == "-" ? std::string("lo standard output") : "'" + m_path + "'";
+}
+
+std::string OutputFile::Commit()
+{
+    if (m_temporary.empty())
+        return {};
+    // Synced before the rename: a crash after it must not leave an empty
+    // file in the place of the old one.
+    if (fsync(m_fd) != 0 || std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+        const int error = errno;
+        Abandon();
+        return "impossibile scrivere " + Name() + ": " + Messages::Describe(error);
+    }
+    m_temporary.clear();
+    close(m_fd);
+    m_fd = -1;
+    m_owned = false;
+    return {};
+}
+
+void OutputFile::Abandon()
+{
+    if (!m_temporary.empty())
+        unlink(m_temporary.c_str());
+    m_temporary.clear();
+    if (m_owned)
+        close(m_fd);
+    m_owned = false;
+    m_fd = -1;
 }

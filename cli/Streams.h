@@ -143,3 +143,39 @@ public:
     }
     std::string text;
 };
+
+// Where the results go: standard output ("-"), or the file of --uscita.
+// A file is written as a new file beside it, under a hidden name, and moved
+// over it by Commit: it is there whole or not at all, and a run that fails
+// leaves it as it was (the new file removed by Abandon, or at the latest by
+// the destructor). An existing file that is not a regular one (a FIFO,
+// /dev/null) cannot be replaced: it is written directly.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile() { Abandon(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Opens path for writing; "" when done, else why not, in Italian (the
+    // folder missing or not writable, path a folder).
+    std::string Open(const std::string& path);
+    // Where to write; -1 before Open.
+    int Fd() const { return m_fd; }
+    // The new file beside path, which a writer may also open by name; empty
+    // when the results go directly to standard output or to a file that is
+    // not a regular one.
+    const std::string& Temporary() const { return m_temporary; }
+    // What the messages call it: "lo standard output" or 'path'.
+    std::string Name() const;
+    // The results complete: the new file synced to disk and moved over
+    // path. "" when done, else why not, in Italian (the new file removed).
+    std::string Commit();
+    // The run failed: the new file removed, path untouched.
+    void Abandon();
+
+private:
+    std::string m_path, m_temporary;
+    int m_fd = -1;
+    bool m_owned = false; // m_fd is ours to close
+};

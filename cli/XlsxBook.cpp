@@ -1,5 +1,7 @@
 #include "XlsxBook.h"
 
+#include "Messages.h"
+
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -48,9 +50,27 @@ std::string CellText(std::string_view text)
     return cell;
 }
 
-std::string Describe(lxw_error error)
+// libxlsxwriter's error in Italian, with the system's reason when it left
+// one (a full disk).
+std::string Describe(lxw_error error, int system)
 {
-    return lxw_strerror(error);
+    std::string why;
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        why = "impossibile creare il file";
+        break;
+    case LXW_ERROR_CREATING_TMPFILE:
+        why = "impossibile creare un file temporaneo";
+        break;
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        why = "memoria esaurita";
+        break;
+    default:
+        why = "errore nello scrivere lo zip";
+    }
+    if (system != 0)
+        why += ": " + Messages::Describe(system);
+    return why;
 }
 
 } // namespace
@@ -64,38 +84,36 @@ struct XlsxBook::Book {
     lxw_format* warned = nullptr;
 };
 
-XlsxBook::XlsxBook(std::string path, std::vector<std::string> header)
+XlsxBook::XlsxBook(OutputFile& target, std::vector<std::string> header)
     : m_book(std::make_unique<Book>())
-    , m_path(std::move(path))
+    , m_target(target)
+    , m_file(target.Temporary())
     , m_header(std::move(header))
 {
-    // Beside its place, so that a rename puts it there whole; standard
-    // output gets a temporary file's bytes at the end.
-    const std::string dir = m_path == "-"       ? std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp")
-        : m_path.find('/') == std::string::npos ? std::string(".")
-                                                : m_path.substr(0, m_path.rfind('/'));
-    std::string pattern = dir + "/.rarerada-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        m_problem = "impossibile creare un file in '" + dir + "': " + std::strerror(errno);
-        return;
-    }
-    // A new file's permissions, as the umask has them, not mkstemp's 0600.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    m_temporary = pattern;
     for (const std::string& name : m_header)
         m_widths.push_back(Width(name));
+    if (!m_file.empty())
+        return;
+    // A workbook is a zip whose directory comes last: written whole into a
+    // file of its own, then copied where it goes.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/.rarerada-XXXXXX";
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        m_problem = "impossibile creare un file temporaneo in '" + pattern.substr(0, pattern.rfind('/'))
+            + "': " + Messages::Describe(errno);
+        return;
+    }
+    close(fd);
+    m_file = m_temporary = pattern;
 }
 
 XlsxBook::~XlsxBook()
 {
-    if (m_book->workbook) {
-        // Closed only to free it: what it wrote is not the file.
-        workbook_close(m_book->workbook);
-    }
+    // Freed, not closed: closing would write the whole file, which is not
+    // wanted when Close has not written it.
+    if (m_book->workbook)
+        lxw_workbook_free(m_book->workbook);
     if (!m_temporary.empty())
         unlink(m_temporary.c_str());
 }
@@ -106,7 +124,7 @@ void XlsxBook::Start()
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE;
     Book& b = *m_book;
-    b.workbook = workbook_new_opt(m_temporary.c_str(), &options);
+    b.workbook = workbook_new_opt(m_file.c_str(), &options);
     if (!b.workbook) {
         m_problem = "impossibile scrivere il foglio di calcolo";
         return;
@@ -182,9 +200,9 @@ bool XlsxBook::Add(const std::vector<std::string_view>& cells, Row kind)
 std::string XlsxBook::Close(const std::vector<std::pair<std::string, std::string>>& summary)
 {
     if (m_full)
-        return "oltre " + std::to_string(MaxRows)
-            + " righe: Excel non aprirebbe il foglio intero; nessun file scritto "
-              "(dividi l'elenco, o usa --formato csv)";
+        return "oltre " + Messages::Number(MaxRows)
+            + " righe, più di quante un foglio di Excel ne tiene: nessun file scritto (dividi l'elenco, scrivi "
+              "solo le righe errate con --solo-errori o usa --formato csv)";
     if (!m_book->workbook && m_problem.empty())
         Start();
     if (!m_problem.empty())
@@ -200,29 +218,35 @@ std::string XlsxBook::Close(const std::vector<std::pair<std::string, std::string
         worksheet_write_string(totals, static_cast<lxw_row_t>(i), 0, CellText(summary[i].first).c_str(), b.header);
         worksheet_write_string(totals, static_cast<lxw_row_t>(i), 1, CellText(summary[i].second).c_str(), b.text);
     }
+    errno = 0;
     const lxw_error error = workbook_close(b.workbook);
+    const int system = errno;
     b.workbook = nullptr;
     if (error != LXW_NO_ERROR)
-        return "impossibile scrivere il foglio di calcolo: " + Describe(error);
-    if (m_path == "-") {
-        const int fd = open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        char chunk[1 << 16];
-        ssize_t n = 0;
-        while (fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0)
-            for (ssize_t done = 0; done < n;) {
-                const ssize_t w = write(STDOUT_FILENO, chunk + done, static_cast<std::size_t>(n - done));
-                if (w < 0 && errno != EINTR) {
-                    close(fd);
-                    return std::string("impossibile scrivere il foglio di calcolo: ") + std::strerror(errno);
-                }
-                done += w > 0 ? w : 0;
-            }
-        if (fd >= 0)
-            close(fd);
+        return "impossibile scrivere il foglio di calcolo: " + Describe(error, system);
+    if (m_temporary.empty())
         return {};
+    // Copied to a destination that is not a regular file (standard output).
+    const int fd = open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "impossibile rileggere il foglio di calcolo: " + Messages::Describe(errno);
+    char chunk[1 << 16];
+    ssize_t n = 0;
+    int copyError = 0;
+    while (copyError == 0 && (n = read(fd, chunk, sizeof chunk)) != 0) {
+        if (n < 0) {
+            copyError = errno == EINTR ? 0 : errno;
+            continue;
+        }
+        for (ssize_t done = 0; done < n && copyError == 0;) {
+            const ssize_t w = write(m_target.Fd(), chunk + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno != EINTR)
+                copyError = errno;
+            done += w > 0 ? w : 0;
+        }
     }
-    if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
-        return "impossibile scrivere '" + m_path + "': " + std::strerror(errno);
-    m_temporary.clear();
+    close(fd);
+    if (copyError != 0)
+        return "impossibile scrivere " + m_target.Name() + ": " + Messages::Describe(copyError);
     return {};
 }

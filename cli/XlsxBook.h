@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Streams.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -16,17 +18,19 @@
 // - a wrong row filled light red, a row with a warning light yellow;
 // - column widths that fit the header and the first rows;
 // - a second sheet, "Riepilogo", with the lines of the summary.
-// The file appears whole or not at all: it is written beside its place and
-// moved there at the end.
+// It goes into an OutputFile, which the caller commits once Close has
+// written it: so the file appears whole or not at all.
 class XlsxBook {
 public:
     enum class Row { Correct, Wrong, Warned };
     // Excel's rows, less the header's.
     static constexpr std::size_t MaxRows = 1048575;
 
-    // path: where the workbook goes ("-" for standard output, which gets it
-    // at the end); header: the names of the columns.
-    XlsxBook(std::string path, std::vector<std::string> header);
+    // target: where the workbook goes, open; its new file, written by name
+    // (OutputFile::Temporary), or else a file of its own in $TMPDIR whose
+    // bytes Close copies to target (standard output, a FIFO). header: the
+    // names of the columns.
+    XlsxBook(OutputFile& target, std::vector<std::string> header);
     ~XlsxBook();
     XlsxBook(const XlsxBook&) = delete;
     XlsxBook& operator=(const XlsxBook&) = delete;
@@ -46,7 +50,9 @@ private:
 
     struct Book;
     std::unique_ptr<Book> m_book;
-    std::string m_path, m_temporary;
+    OutputFile& m_target;
+    std::string m_file; // where libxlsxwriter writes the workbook
+    std::string m_temporary; // m_file when it is the book's own, to copy to m_target
     std::vector<std::string> m_header;
     // The first rows, kept until the widths are known.
     std::vector<std::pair<std::vector<std::string>, Row>> m_first;

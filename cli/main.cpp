@@ -8,6 +8,7 @@
 #include "Output.h"
 #include "Sheet.h"
 #include "Streams.h"
+#include "XlsxLineWriter.h"
 
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,14 +60,28 @@ int Run(int argc, char** argv)
     Options options;
     if (const int status = ParseCommandLine(argc, argv, options); status >= 0)
         return status;
+    // A workbook is bytes for a program, not for a person's eyes.
+    if (options.format == Format::Xlsx && options.output == "-" && isatty(STDOUT_FILENO) == 1)
+        return UsageError("--formato xlsx non si scrive sul terminale: dai --uscita FILE (come --uscita "
+                          "esito.xlsx) o manda lo standard output in un file");
     // A reader that goes away is told by the failed write (EPIPE), not by a
     // signal that would end the program without its results flushed.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before the new file of --uscita is made: a signal that ended the
+    // program at once would leave it there.
     Interrupt::Install();
+    OutputFile target;
+    if (const std::string why = target.Open(options.output); !why.empty()) {
+        if (const int signal = Interrupt::Pending(); signal != 0)
+            Interrupt::Finish(signal); // while a FIFO was opened
+        std::fprintf(stderr, "%s: %s\n", Program, why.c_str());
+        return 2;
+    }
 
-    FdSink sink(STDOUT_FILENO);
-    Output out(sink, isatty(STDOUT_FILENO) == 1);
-    Checker checker(options, out);
+    FdSink sink(target.Fd());
+    Output out(sink, isatty(target.Fd()) == 1);
+    std::optional<Checker> checker;
+    checker.emplace(options, out, StandardError(), XlsxWriterFactory(target));
     const std::vector<std::string>& operands = options.operands;
     bool failed = false;
     // Three words whose first two are bank codes are coordinates, whatever
@@ -74,13 +90,13 @@ int Run(int argc, char** argv)
     if (options.mode == Mode::Cin && operands.size() == 3
         && ((CodeLike(operands[0]) && CodeLike(operands[1]))
             || (!Exists(operands[0]) && !Exists(operands[1]) && !Exists(operands[2])))) {
-        checker.JudgeCoordinates(operands[0], operands[1], operands[2]);
+        checker->JudgeCoordinates(operands[0], operands[1], operands[2]);
     } else {
         const std::vector<std::string> inputs = operands.empty() ? std::vector<std::string> {"-"} : operands;
         const bool named = inputs.size() > 1;
         for (const std::string& input : inputs) {
             // Asked before an input is opened too: opening a FIFO may wait.
-            if (out.Error() != 0 || Interrupt::Pending() != 0)
+            if (out.Error() != 0 || checker->Stopped() || Interrupt::Pending() != 0)
                 break;
             const bool standardInput = input == "-";
             const int fd = standardInput ? STDIN_FILENO : OpenInput(input);
@@ -88,17 +104,17 @@ int Run(int argc, char** argv)
                 const int error = errno;
                 if (error == EINTR)
                     break; // the run ends by the signal, below
-                checker.Notice().CannotOpen(input, error);
+                checker->Notice().CannotOpen(input, error);
                 failed = true;
                 continue;
             }
             struct stat info;
             if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-                checker.Notice().Folder(input, standardInput);
+                checker->Notice().Folder(input, standardInput);
                 failed = true;
             } else {
                 FdSource source(fd);
-                failed = !Sheet::Check(checker, source, standardInput ? "standard input" : input, named ? input : "",
+                failed = !Sheet::Check(*checker, source, standardInput ? "standard input" : input, named ? input : "",
                              options.sheet)
                     || failed;
             }
@@ -106,24 +122,54 @@ int Run(int argc, char** argv)
                 close(fd);
         }
     }
-    checker.Finish();
+    // A file of --uscita and a workbook are whole or not written: a run
+    // that fails or is interrupted writes neither, and leaves no part.
+    const bool whole = options.format == Format::Xlsx || !target.Temporary().empty();
+    const auto drop = [&] {
+        checker.reset(); // first: a workbook may be open on the new file
+        target.Abandon();
+    };
     if (const int signal = Interrupt::Pending(); signal != 0) {
-        // The lines judged, whole, then the end the signal asked for.
-        out.Flush();
+        if (whole) {
+            drop();
+        } else {
+            // The lines judged, whole, then the end the signal asked for.
+            checker->Finish();
+            out.Flush();
+        }
         Interrupt::Finish(signal);
     }
+    if (failed && whole) {
+        drop();
+        std::fprintf(stderr, "%s: %s non scritto: non tutto l'ingresso si è potuto leggere\n", Program,
+            options.output == "-" ? "il foglio di calcolo" : ("'" + options.output + "'").c_str());
+        return 2;
+    }
+    const WriteProblem problem = checker->Finish();
     const bool written = out.Flush();
-    const Totals totals = checker.Counted();
+    const Totals totals = checker->Counted();
     // A reader that has what it wanted and went away (| head): the run ends
     // as a filter's does, without a word; its status says what was judged.
-    if (out.Error() == EPIPE)
+    if (out.Error() == EPIPE && !whole)
         return failed ? 2 : totals.wrong == 0 ? 0 : 1;
+    if (problem) {
+        drop();
+        if (problem.usage)
+            return UsageError(problem.why);
+        std::fprintf(stderr, "%s: %s\n", Program, problem.why.c_str());
+        return 2;
+    }
     if (!written) {
+        drop();
         std::fprintf(
             stderr, "%s: impossibile scrivere il risultato: %s\n", Program, Messages::Describe(out.Error()).c_str());
         return 2;
     }
-    std::fprintf(stderr, "%s: %s%s\n", Program, checker.Summary().c_str(),
+    if (const std::string why = target.Commit(); !why.empty()) {
+        std::fprintf(stderr, "%s: %s\n", Program, why.c_str());
+        return 2;
+    }
+    std::fprintf(stderr, "%s: %s%s\n", Program, checker->Summary().c_str(),
         totals.header ? " (la riga 1 sembra un'intestazione: --intestazione la salta)" : "");
     if (failed)
         return 2;

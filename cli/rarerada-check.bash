@@ -25,12 +25,12 @@ _rarerada_check()
         return
         ;;
     --formato | --format)
-        mapfile -t COMPREPLY < <(compgen -W "tsv csv json" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "tsv csv json xlsx" -- "$cur")
         return
         ;;
     esac
     if [[ $cur == -* ]]; then
-        local options="--colonna --separatore --mostra --intestazione --senza-intestazione --solo-errori --codifica --foglio --formato -h --help --version"
+        local options="--colonna --separatore --mostra --intestazione --senza-intestazione --solo-errori --codifica --foglio --formato --uscita -h --help --version"
         case ${COMP_WORDS[1]} in
         iban) options+=" --come-finestra --suggerisci" ;;
         cin) options+=" --iban" ;;

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <sys/mman.h>
 #include <thread>
@@ -957,6 +958,75 @@ TEST(Checker, WritesCsvForASpreadsheet)
     EXPECT_EQ(t.wrong, 2u);
 }
 
+// A format the program adds (the .xlsx writer, which the core library
+// cannot link) is made by the factory the Checker is given: it gets the
+// lines, can stop the run, and Finish hands it the counts and the summary
+// and gives back its problem. Without one, that format is refused.
+TEST(Checker, AnAddedWriterTakesItsFormatStopsTheRunAndEndsIt)
+{
+    struct Seen {
+        std::vector<std::string> lines;
+        std::string summary;
+        unsigned long long judged = 0;
+    } seen;
+    class Spy final : public LineWriter {
+    public:
+        explicit Spy(Seen& seen)
+            : m_seen(seen)
+        {
+        }
+        void BeginInput(std::string_view) override { }
+        void Write(const JudgedLine& line) override
+        {
+            m_seen.lines.emplace_back(line.text);
+            if (m_seen.lines.size() == 2)
+                Stop();
+        }
+        WriteProblem Finish(const Totals& totals, std::string_view summary) override
+        {
+            m_seen.judged = totals.lines;
+            m_seen.summary = summary;
+            return {"pieno", true};
+        }
+
+    private:
+        Seen& m_seen;
+    };
+    Options options;
+    options.format = Format::Xlsx;
+    MemorySink sink;
+    Output out(sink);
+    const LineWriterFactory added
+        = [&seen](const Options& o, Output&, const ListHeader&) -> std::unique_ptr<LineWriter> {
+        if (o.format != Format::Xlsx)
+            return nullptr;
+        return std::make_unique<Spy>(seen);
+    };
+    Checker checker(options, out, StandardError(), added);
+    MemorySource source("IT60X0542811101000000123456\nx\nIT60X0542811101000000123456\ny\n");
+    EXPECT_TRUE(checker.Run(source, "f", ""));
+    EXPECT_TRUE(checker.Stopped());
+    const WriteProblem problem = checker.Finish();
+    EXPECT_EQ(seen.lines, (std::vector<std::string> {"IT60X0542811101000000123456", "x"}));
+    EXPECT_EQ(seen.judged, 2u); // the flow stopped reading
+    EXPECT_EQ(seen.summary, "2 righe, 1 corretta, 1 errata, 0 con avviso");
+    EXPECT_EQ(problem.why, "pieno");
+    EXPECT_TRUE(problem.usage);
+    EXPECT_TRUE(sink.text.empty());
+
+    // The factory leaves the other formats to the core's own writers.
+    options.format = Format::Tsv;
+    Checker tsv(options, out, StandardError(), added);
+    MemorySource one("x\n");
+    EXPECT_TRUE(tsv.Run(one, "f", ""));
+    EXPECT_FALSE(tsv.Finish());
+    EXPECT_TRUE(out.Flush());
+    EXPECT_EQ(sink.text, "1\tx\terrato\ttroppo corto (1 carattere)\n");
+
+    options.format = Format::Xlsx;
+    EXPECT_THROW(Checker(options, out), std::invalid_argument);
+}
+
 // A spreadsheet's empty row is ";;" in its CSV: skipped and counted with the
 // blank lines, as the row it is, wherever its fields are quoted or blank.
 TEST(Checker, SkipsRecordsWhoseFieldsAreAllBlank)
@@ -1374,9 +1444,11 @@ TEST(CommandLine, ReadsEveryOption)
 {
     Options o;
     ASSERT_EQ(Parse({"iban", "--column", "3", "--mostra=1", "--mostra", "2", "--intestazione", "--delimiter", "tab",
-                        "--only-errors", "a.csv", "-", "--", "--x"},
+                        "--only-errors", "--formato", "XLSX", "a.csv", "-", "--", "--x"},
                   o),
         -1);
+    EXPECT_EQ(o.format, Format::Xlsx);
+    EXPECT_EQ(o.output, "-");
     EXPECT_EQ(o.mode, Mode::Iban);
     EXPECT_EQ(o.column, 3);
     EXPECT_EQ(o.shown, (std::vector<int> {1, 2}));
@@ -1392,11 +1464,11 @@ TEST(CommandLine, ItalianNamesAndEnglishAliasesAgree)
 {
     Options italian, english;
     ASSERT_EQ(Parse({"iban", "--colonna", "3", "--mostra=1", "--intestazione", "--separatore", ",", "--solo-errori",
-                        "--codifica", "windows-1252", "--formato=json", "--suggerisci"},
+                        "--codifica", "windows-1252", "--formato=json", "--suggerisci", "--uscita", "esito.json"},
                   italian),
         -1);
     ASSERT_EQ(Parse({"iban", "--column=3", "--show", "1", "--header", "--delimiter", ",", "--only-errors",
-                        "--encoding=CP1252", "--format", "JSON", "--suggest"},
+                        "--encoding=CP1252", "--format", "JSON", "--suggest", "--output=esito.json"},
                   english),
         -1);
     for (const Options* o : {&italian, &english}) {
@@ -1408,6 +1480,7 @@ TEST(CommandLine, ItalianNamesAndEnglishAliasesAgree)
         EXPECT_TRUE(o->header);
         EXPECT_EQ(o->delimiter, ',');
         EXPECT_TRUE(o->onlyErrors);
+        EXPECT_EQ(o->output, "esito.json");
     }
 }
 
@@ -1444,7 +1517,10 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow)
              {"iban", "-x"},
              {"iban", "--only-errors=1"},
              {"iban", "--codifica", "utf-16"},
-             {"iban", "--formato", "xlsx"},
+             {"iban", "--formato", "ods"},
+             {"stampa", "--formato", "xlsx"},
+             {"iban", "--uscita"},
+             {"iban", "--output="},
              {"bban", "--suggerisci"},
              {"iban", "--suggerisci", "--come-finestra"},
              {"stampa", "--formato", "csv"},

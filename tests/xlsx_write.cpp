@@ -11,7 +11,12 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 2;
-    XlsxBook book(argv[1], {"Ragione sociale", "P.IVA", "IBAN", "esito", "motivo o nota"});
+    OutputFile target;
+    if (const std::string why = target.Open(argv[1]); !why.empty()) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 2;
+    }
+    XlsxBook book(target, {"Ragione sociale", "P.IVA", "IBAN", "esito", "motivo o nota"});
     if (argc > 2) {
         for (std::size_t i = 0; i <= XlsxBook::MaxRows; ++i)
             if (!book.Add({"x"}, XlsxBook::Row::Correct))
@@ -24,7 +29,9 @@ int main(int argc, char** argv)
             XlsxBook::Row::Wrong);
         book.Add({"Caffè\nsecondo piano", "", "FI3679823415324729", "corretto", "avviso"}, XlsxBook::Row::Warned);
     }
-    const std::string problem = book.Close({{"righe", "3"}, {"registro IBAN", "Release 102"}});
+    std::string problem = book.Close({{"righe", "3"}, {"registro IBAN", "Release 102"}});
+    if (problem.empty())
+        problem = target.Commit();
     if (!problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
