@@ -27,7 +27,9 @@ public:
         m_file.assign(name);
         m_named = m_named || !name.empty();
     }
-    bool WantsRecord() const override { return m_whole; }
+    // The record for the whole sheet; and always for cin's IBAN, which the
+    // verdict columns show.
+    bool WantsRecord() const override { return true; }
     void Write(const JudgedLine& line) override
     {
         // The line's own cells: its record's fields, or the text alone of a

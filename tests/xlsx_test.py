@@ -149,7 +149,20 @@ def main():
                              capture_output=True, text=True)
         if run.returncode != 1 or not os.path.exists(program):
             fail(f"--formato xlsx --uscita: status {run.returncode}, {run.stderr}")
-        convert(work, book, program)
+        # cin with --mostra: the text and the field asked for, and the
+        # verdict columns with the BBAN and the IBAN of the coordinates.
+        coordinates = os.path.join(work, "coordinate.csv")
+        with open(coordinates, "w") as f:
+            f.write("ABI;CAB;Conto\n05428;11101;000000123456\n")
+        cin = os.path.join(work, "cin.xlsx")
+        subprocess.run([check, "cin", "--mostra", "1", "--formato", "xlsx", "--uscita", cin, coordinates],
+                       capture_output=True)
+        convert(work, book, program, cin)
+        check_book("cin --mostra 1", opened(work, cin), [
+            ["testo", "ABI", "esito", "motivo o nota", "CIN", "BBAN", "IBAN", "riga"],
+            ["05428 11101 000000123456", "05428", "corretto", "", "X", "X0542811101000000123456",
+             "IT60X0542811101000000123456", "2"],
+        ], [None])
 
         check_book("XlsxBook", opened(work, book), [
             ["Ragione sociale", "P.IVA", "IBAN", "esito", "motivo o nota"],
