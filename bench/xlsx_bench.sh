@@ -2,8 +2,8 @@
 # rarerada-check --formato xlsx on a generated supplier list of 1,000,000
 # rows (Ragione sociale;P.IVA;IBAN;Importo, the IBANs of gen_ibans: mostly
 # valid, some mistyped or malformed), the whole sheet back with its verdict
-# columns, against the same list written as CSV (its own columns, and with
-# the same fields through --mostra): wall time and peak memory (GNU time),
+# columns, against the same list written as CSV (its own columns, the same
+# fields through --mostra, and the whole sheet with --mostra tutto): wall time and peak memory (GNU time),
 # the best of RUNS runs (default 3), and the size of what was written.
 # usage: bench/xlsx_bench.sh [BUILD_DIR]     (after ./scripts/run.sh or ./scripts/test.sh)
 set -euo pipefail
@@ -42,7 +42,10 @@ printf '%-44s %10s %12s %14s\n' output seconds "peak KiB" bytes
 read -r x_s x_kb x_b <<<"$(best_of "$work/esito.xlsx" --formato xlsx)"
 read -r c_s c_kb c_b <<<"$(best_of "$work/esito.csv" --formato csv)"
 read -r m_s m_kb m_b <<<"$(best_of "$work/mostra.csv" --formato csv --mostra 1 --mostra 2 --mostra 4)"
+read -r t_s t_kb t_b <<<"$(best_of "$work/tutto.csv" --formato csv --mostra tutto)"
 printf '%-44s %10.2f %12d %14d\n' "xlsx, the whole sheet and its verdicts" "$x_s" "$x_kb" "$x_b" \
-    "csv" "$c_s" "$c_kb" "$c_b" "csv --mostra 1 --mostra 2 --mostra 4" "$m_s" "$m_kb" "$m_b"
-awk -v x="$x_s" -v c="$c_s" -v m="$m_s" 'BEGIN {
-    printf "time ratio xlsx / csv: %.1f; xlsx / csv --mostra: %.1f\n", (c > 0 ? x / c : 0), (m > 0 ? x / m : 0) }'
+    "csv" "$c_s" "$c_kb" "$c_b" "csv --mostra 1 --mostra 2 --mostra 4" "$m_s" "$m_kb" "$m_b" \
+    "csv --mostra tutto, the whole sheet" "$t_s" "$t_kb" "$t_b"
+awk -v x="$x_s" -v c="$c_s" -v m="$m_s" -v t="$t_s" 'BEGIN {
+    printf "time ratio xlsx / csv: %.1f; / csv --mostra: %.1f; / csv --mostra tutto: %.1f\n", (c > 0 ? x / c : 0),
+        (m > 0 ? x / m : 0), (t > 0 ? x / t : 0) }'

@@ -141,8 +141,9 @@ int Run(int argc, char** argv)
     }
     if (failed && whole) {
         drop();
-        std::fprintf(stderr, "%s: %s non scritto: non tutto l'ingresso si è potuto leggere\n", Program,
-            options.output == "-" ? "il foglio di calcolo" : ("'" + options.output + "'").c_str());
+        const std::string where = options.output == "-" ? "sullo standard output" : "in '" + options.output + "'";
+        std::fprintf(stderr, "%s: nessun risultato scritto %s: non tutto l'ingresso si è potuto leggere\n", Program,
+            where.c_str());
         return 2;
     }
     const WriteProblem problem = checker->Finish();
