@@ -50,6 +50,21 @@ int OpenInput(const std::string& path)
     }
 }
 
+// The notices on standard error, with the progress of a large input also
+// when the results go to a file of --uscita while standard output is the
+// terminal: only results on the same terminal keep it off.
+class ProgramNotices final : public StandardErrorNotices {
+public:
+    explicit ProgramNotices(bool resultsOnTerminal)
+        : m_resultsOnTerminal(resultsOnTerminal)
+    {
+    }
+    bool WantsProgress() const override { return isatty(STDERR_FILENO) == 1 && !m_resultsOnTerminal; }
+
+private:
+    bool m_resultsOnTerminal;
+};
+
 int Run(int argc, char** argv)
 {
     // A file size limit (ulimit -f) is a full disk by another name: the write
@@ -79,9 +94,11 @@ int Run(int argc, char** argv)
     }
 
     FdSink sink(target.Fd());
-    Output out(sink, isatty(target.Fd()) == 1);
+    const bool onTerminal = isatty(target.Fd()) == 1;
+    Output out(sink, onTerminal);
+    ProgramNotices notices(onTerminal);
     std::optional<Checker> checker;
-    checker.emplace(options, out, StandardError(), XlsxWriterFactory(target));
+    checker.emplace(options, out, notices, XlsxWriterFactory(target));
     const std::vector<std::string>& operands = options.operands;
     bool failed = false;
     // Three words whose first two are bank codes are coordinates, whatever

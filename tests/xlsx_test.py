@@ -222,6 +222,28 @@ def main():
                 or b"PK" in shown:
             fail(f"xlsx to a terminal: status {os.waitstatus_to_exitcode(status)}, {shown!r}")
 
+        # A large input's progress on the terminal while the results go to
+        # a file of --uscita.
+        large = os.path.join(work, "grande.txt")
+        with open(large, "w") as f:
+            f.write("IT60X0542811101000000123456\n" * 700000)
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execv(check, [check, "iban", "--uscita", os.path.join(work, "grande.tsv"), large])
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(fd, 4096) if select.select([fd], [], [], 30)[0] else b""
+            except OSError:
+                chunk = b""
+            if not chunk:
+                break
+            shown += chunk
+        os.waitpid(pid, 0)
+        if not re.search(rb"grande\.txt +\d+% \(", shown):
+            fail(f"no progress on the terminal with --uscita: {shown[-300:]!r}")
+        os.unlink(large)
+
         # Past Excel's rows: XlsxBook writes nothing, nor does the program,
         # which says it is a usage error and leaves a file there as it was.
         full = os.path.join(work, "troppo.xlsx")
