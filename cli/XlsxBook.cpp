@@ -90,6 +90,7 @@ XlsxBook::XlsxBook(OutputFile& target, std::vector<std::string> header)
     , m_file(target.Temporary())
     , m_header(std::move(header))
 {
+    m_wide = m_header.size() > MaxColumns;
     for (const std::string& name : m_header)
         m_widths.push_back(Width(name));
     if (!m_file.empty())
@@ -174,12 +175,14 @@ void XlsxBook::Write(const std::vector<std::string>& cells, Row kind)
 
 bool XlsxBook::Add(const std::vector<std::string_view>& cells, Row kind)
 {
-    if (m_full || !m_problem.empty())
+    if (Full() || !m_problem.empty())
         return false;
-    if (m_rows + m_first.size() >= MaxRows) {
+    if (m_rows + m_first.size() >= MaxRows)
         m_full = true;
+    if (cells.size() > MaxColumns)
+        m_wide = true;
+    if (Full())
         return false;
-    }
     std::vector<std::string> row(cells.begin(), cells.end());
     if (!m_book->workbook && m_first.size() < Measured) {
         for (std::size_t c = 0; c < row.size(); ++c) {
@@ -203,6 +206,9 @@ std::string XlsxBook::Close(const std::vector<std::pair<std::string, std::string
         return "oltre " + Messages::Number(MaxRows)
             + " righe, più di quante un foglio di Excel ne tiene: nessun file scritto (dividi l'elenco, scrivi "
               "solo le righe errate con --solo-errori o usa --formato csv)";
+    if (m_wide)
+        return "oltre " + Messages::Number(MaxColumns)
+            + " colonne, più di quante un foglio di Excel ne tiene: nessun file scritto (usa --formato csv)";
     if (!m_book->workbook && m_problem.empty())
         Start();
     if (!m_problem.empty())

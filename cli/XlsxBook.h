@@ -23,8 +23,9 @@
 class XlsxBook {
 public:
     enum class Row { Correct, Wrong, Warned };
-    // Excel's rows, less the header's.
+    // Excel's rows, less the header's, and its columns.
     static constexpr std::size_t MaxRows = 1048575;
+    static constexpr std::size_t MaxColumns = 16384;
 
     // target: where the workbook goes, open; its new file, written by name
     // (OutputFile::Temporary), or else a file of its own in $TMPDIR whose
@@ -35,9 +36,13 @@ public:
     XlsxBook(const XlsxBook&) = delete;
     XlsxBook& operator=(const XlsxBook&) = delete;
 
-    // A row of cells (UTF-8). False, taking nothing, once MaxRows are there:
-    // Excel would cut the sheet, so Close then writes no file.
+    // A row of cells (UTF-8). False, taking nothing, once MaxRows are there
+    // or for a row (or a header) of more than MaxColumns cells: Excel would
+    // cut the sheet, so Close then writes no file; or after a problem.
     bool Add(const std::vector<std::string_view>& cells, Row kind);
+    // The rows or columns given are more than the sheet holds: Close says
+    // so, and that is the command's fault, not the file system's.
+    bool Full() const { return m_full || m_wide; }
     // Writes the workbook, with the summary's (label, value) lines; gives ""
     // or why it could not, in Italian.
     std::string Close(const std::vector<std::pair<std::string, std::string>>& summary);
@@ -58,6 +63,6 @@ private:
     std::vector<std::pair<std::vector<std::string>, Row>> m_first;
     std::vector<double> m_widths;
     std::size_t m_rows = 0;
-    bool m_full = false;
+    bool m_full = false, m_wide = false;
     std::string m_problem;
 };

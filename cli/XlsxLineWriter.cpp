@@ -73,7 +73,7 @@ public:
                 {"Registro IBAN", "Release " + std::to_string(BkUtils::RegistryFile::Release) + " di SWIFT"},
                 {"Data", Today()}, {"Programma", std::string(Messages::Program) + " " + RARERADA_VERSION}};
         WriteProblem problem;
-        problem.usage = Stopped();
+        problem.usage = m_book->Full();
         problem.why = m_book->Close(lines);
         return problem;
     }

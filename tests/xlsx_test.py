@@ -265,6 +265,26 @@ def main():
             fail(f"rarerada-check past Excel's rows: {run.returncode} {run.stderr} {before!r} {leftovers(work)}")
         os.unlink(many)
 
+        # Past Excel's columns too: a record of 16,377 fields and the seven
+        # columns after it fill the sheet's 16,384; one more field is a
+        # usage error and no file.
+        for fields, status in ((16377, 0), (16378, 2)):
+            wide, out = os.path.join(work, "largo.csv"), os.path.join(work, "largo.xlsx")
+            with open(wide, "w") as f:
+                f.write("IT60X0542811101000000123456" + ";x" * (fields - 1) + "\n")
+            run = subprocess.run([check, "iban", "--colonna", "1", "--formato", "xlsx", "--uscita", out, wide],
+                                 capture_output=True, text=True)
+            if status == 0:
+                with zipfile.ZipFile(out) as z:
+                    dimension = ET.fromstring(z.read("xl/worksheets/sheet1.xml")).find(f"{{{MAIN}}}dimension")
+                if run.returncode != 0 or dimension.get("ref") != "A1:XFD2":
+                    fail(f"{fields} fields: {run.returncode} {run.stderr} {dimension.get('ref')}")
+                os.unlink(out)
+            elif run.returncode != 2 or "oltre 16.384 colonne" not in run.stderr or "Per l'aiuto" not in run.stderr \
+                    or os.path.exists(out) or leftovers(work):
+                fail(f"{fields} fields: {run.returncode} {run.stderr} {os.listdir(work)}")
+            os.unlink(wide)
+
         # --uscita: the bytes standard output gets, for each format; a file
         # replaced keeps its permissions, a new one has the umask's.
         for form in ("tsv", "csv", "json"):
