@@ -152,8 +152,8 @@ per bic il paese), e la riga; l'intestazione è quella del file, se ne ha una
 (se no "campo 1", "campo 2"...), in grassetto, bloccata e con il filtro; ogni cella è testo com'è scritta (gli zeri iniziali restano); le righe
 errate sono in rosso chiaro e quelle con un avviso in giallo chiaro. Il foglio
 "Riepilogo" ha il riepilogo, la release del registro IBAN e la data. Oltre
-1.048.575 righe (il limite di Excel) è un errore d'uso e non si scrive nessun
-file.
+1.048.575 righe o 16.384 colonne (i limiti di Excel) è un errore d'uso e non
+si scrive nessun file.
 
 Stato di uscita: 0 se ogni riga è corretta, 1 se almeno una è errata, 2 per un
 errore d'uso o di lettura o scrittura, o se nessuna colonna sembra quella da
