@@ -106,7 +106,7 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
     // the same.
     const bool rows = Csv();
     std::uint64_t row = 0;
-    while (m_out.Error() == 0 && !m_writer->Stopped() && Interrupt::Pending() == 0 && reader.Next(record)) {
+    while (m_out.Error() == 0 && Interrupt::Pending() == 0 && reader.Next(record)) {
         last = rows ? ++row : record.line;
         const bool blank = !record.cut
             && (IsBlankLine(record.text) || (Csv() && IsEmptyRecord(record.text, m_delimiter, m_fieldScratch)));
@@ -392,6 +392,11 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
     if (m_wantsRecord) [[unlikely]]
         SplitRecord(line);
     m_writer->Write(JudgedLine {m_number, shown, plain, m_verdict, m_fields, suggestions, m_record});
+    // Told through the output's error, which the loop asks anyway: a test
+    // of its own on every line cost 1.2 M instructions in 200,000 lines
+    // (0.7 %) of the tab-separated run, whose writer never stops.
+    if (m_writer->Stopped()) [[unlikely]]
+        m_out.Stop();
 }
 
 void Checker::SplitRecord(std::string_view line)

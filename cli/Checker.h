@@ -66,7 +66,7 @@ public:
     WriteProblem Finish();
     // The writer takes no more lines (LineWriter::Stopped): the caller
     // opens no further input.
-    bool Stopped() const { return m_writer->Stopped(); }
+    bool Stopped() const { return m_out.Error() == StreamError::Stopped; }
 
     Totals Counted() const
     {

@@ -194,6 +194,15 @@ public:
     }
     bool Flush();
     int Error() const { return m_error; }
+    // No more lines are to go out, as after a failed write: Error gives
+    // StreamError::Stopped, which ends the flow's loop with no test of its
+    // own, and what is kept is not written. For a writer whose results are
+    // not these lines (a workbook) and that can take no more.
+    void Stop()
+    {
+        if (m_error == 0)
+            m_error = StreamError::Stopped;
+    }
 
 private:
     std::size_t Room() const { return m_capacity - m_used; }

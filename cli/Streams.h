@@ -19,6 +19,8 @@ inline constexpr int Shrunk = -1;
 inline constexpr int Interrupted = -2;
 // A fault of the source's own, which its Why says.
 inline constexpr int Own = -3;
+// The writer takes no more lines (Output::Stop): no fault of the sink's.
+inline constexpr int Stopped = -4;
 } // namespace StreamError
 
 class Source {

@@ -113,7 +113,7 @@ int Run(int argc, char** argv)
         const bool named = inputs.size() > 1;
         for (const std::string& input : inputs) {
             // Asked before an input is opened too: opening a FIFO may wait.
-            if (out.Error() != 0 || checker->Stopped() || Interrupt::Pending() != 0)
+            if (out.Error() != 0 || Interrupt::Pending() != 0)
                 break;
             const bool standardInput = input == "-";
             const int fd = standardInput ? STDIN_FILENO : OpenInput(input);

@@ -1016,12 +1016,15 @@ TEST(Checker, AnAddedWriterTakesItsFormatStopsTheRunAndEndsIt)
 
     // The factory leaves the other formats to the core's own writers.
     options.format = Format::Tsv;
-    Checker tsv(options, out, StandardError(), added);
+    MemorySink tsvSink;
+    Output tsvOut(tsvSink);
+    Checker tsv(options, tsvOut, StandardError(), added);
     MemorySource one("x\n");
     EXPECT_TRUE(tsv.Run(one, "f", ""));
+    EXPECT_FALSE(tsv.Stopped());
     EXPECT_FALSE(tsv.Finish());
-    EXPECT_TRUE(out.Flush());
-    EXPECT_EQ(sink.text, "1\tx\terrato\ttroppo corto (1 carattere)\n");
+    EXPECT_TRUE(tsvOut.Flush());
+    EXPECT_EQ(tsvSink.text, "1\tx\terrato\ttroppo corto (1 carattere)\n");
 
     options.format = Format::Xlsx;
     EXPECT_THROW(Checker(options, out), std::invalid_argument);
