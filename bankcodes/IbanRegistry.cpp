@@ -361,63 +361,6 @@ unsigned Misfits(const char* e, std::size_t n, const Masks& masks)
 
 #endif
 
-#ifdef RARERADA_AVX2_BUILT
-
-// The byte constants of InPlaceAvx2, read from memory (see TextVector.h).
-struct alignas(32) InPlaceConstants {
-    alignas(32) std::int8_t letterClasses[32]; // 6: TextVector's letter classes, 2 and 4
-    alignas(32) std::int8_t capitalBit[32];
-    alignas(32) std::int8_t lowerBit[32]; // 0x20, set in "a"-"z" and clear in "A"-"Z"
-};
-static_assert(DigitBit == 1, "a digit's class bit in TextVector::Classes is DigitBit");
-
-constexpr InPlaceConstants MakeInPlaceConstants()
-{
-    InPlaceConstants k {};
-    for (int i = 0; i < 32; ++i) {
-        k.letterClasses[i] = 6;
-        k.capitalBit[i] = CapitalBit;
-        k.lowerBit[i] = 0x20;
-    }
-    return k;
-}
-
-alignas(64) constexpr InPlaceConstants InPlaceBytes = MakeInPlaceConstants();
-
-// A text of 16 to 32 bytes of the length of masks' country, judged from
-// one load by the class test and the remainder together: -1 when a byte
-// does not fit where it stands (a blank, a quote, a lower-case letter or a
-// wrong class, which the general path sorts out), else whether the
-// remainder is 1. The same class masks and fold as the general path, so no
-// rule of its own. In place of the SSE2 clean-up and class test and the
-// remainder's own load, it takes rarerada-check iban from 165.8 to 144.1 M
-// instructions on 200,000 lines (callgrind) and from 0.094 to 0.088 s on
-// 1,000,000 (the fastest of 41 runs, bench/compare_builds.py).
-__attribute__((target("avx2,popcnt"))) int InPlaceAvx2(std::string_view text, const Masks& masks)
-{
-    using namespace TextVector;
-    const FoldConstants* k = FoldTable();
-    const InPlaceConstants* b = Hidden(InPlaceBytes);
-    const __m256i x = TextVector::Load(text);
-    const __m256i high = HighNibbles(k, x);
-    const __m256i low = LowNibbles(k, x);
-    const __m256i classes = TextVector::Classes(k, high, low);
-    // A letter whose bit 5 is set is lower case: it fits no mask.
-    const __m256i letter
-        = _mm256_min_epu8(_mm256_and_si256(classes, Constant(b->letterClasses)), Constant(b->capitalBit));
-    const __m256i lower = _mm256_cmpeq_epi8(_mm256_and_si256(x, Constant(b->lowerBit)), Constant(b->lowerBit));
-    const __m256i kind
-        = _mm256_or_si256(_mm256_and_si256(classes, Constant(k->ones)), _mm256_andnot_si256(lower, letter));
-    const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
-    const __m256i misfit = _mm256_andnot_si256(
-        PastText(text.size()), _mm256_cmpeq_epi8(_mm256_and_si256(kind, allowed), _mm256_setzero_si256()));
-    if (!_mm256_testz_si256(misfit, misfit))
-        return -1;
-    return FoldIsOne(k, high, low, text.size()) ? 1 : 0;
-}
-
-#endif
-
 // Whether the first n characters of e hold one, past the country code,
 // that is neither a digit nor a capital: then v says which and where.
 bool FoundStrayCharacter(const char* e, std::size_t n, IbanVerdict& v)
@@ -435,10 +378,8 @@ bool FoundStrayCharacter(const char* e, std::size_t n, IbanVerdict& v)
 
 // The checks from the class test on, of e, the electronic format (n bytes)
 // of an IBAN of country's length; misfits: nonzero when the class test found
-// a position whose class does not fit; remainderIsOne: 1 or 0 where the
-// remainder is known already, -1 where it is not.
-IbanVerdict Judged(
-    const char* e, std::size_t n, const IbanCountry& country, const Masks& masks, unsigned misfits, int remainderIsOne)
+// a position whose class does not fit.
+IbanVerdict Judged(const char* e, std::size_t n, const IbanCountry& country, const Masks& masks, unsigned misfits)
 {
     IbanVerdict v;
     v.length = n;
@@ -464,7 +405,7 @@ IbanVerdict Judged(
         v.fault = IbanFault::CheckDigitRange;
         return v;
     }
-    if (remainderIsOne < 0 ? !Mod97::IsOne(std::string_view(e, n)) : remainderIsOne == 0) {
+    if (!Mod97::IsOne(std::string_view(e, n))) {
         v.fault = IbanFault::CheckDigits;
         return v;
     }
@@ -585,25 +526,13 @@ IbanVerdict CleanedUp(std::string_view text)
 #endif
         for (std::size_t i = 2; i < n; ++i)
             misfits |= (ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) == 0;
-    return Judged(e, n, *country, masks, misfits, -1);
+    return Judged(e, n, *country, masks, misfits);
 }
 
 } // namespace
 
 IbanVerdict CheckIbanRegistry(std::string_view text) noexcept
 {
-#ifdef RARERADA_AVX2_BUILT
-    if (text.size() - 16 <= 32 - 16 && Cpu::UsesAvx2(Cpu::Active()) && IsCode(text.substr(0, 2))) {
-        // The country's number straight from its code: its row and masks
-        // by it, with no address turned back into a number.
-        const std::uint8_t i = IssuingIndex[Slot(text.substr(0, 2))];
-        if (i != 0xFF && IssuingRow(i).length == text.size()) {
-            const int remainderIsOne = InPlaceAvx2(text, IbanMasks[i]);
-            if (remainderIsOne >= 0)
-                return Judged(text.data(), text.size(), IssuingRow(i), IbanMasks[i], 0, remainderIsOne);
-        }
-    }
-#endif
     return CleanedUp(text);
 }
 
