@@ -24,6 +24,7 @@ parts = {
     # The worker: the libraries that read workbooks (npm's, as the lock file
     # pins them: web/package.json), the page's workbook code, the worker.
     "{{WORKER}}": "\n".join((here / name).read_text(encoding="utf-8") for name in WORKER),
+    "{{STORE}}": (here / "store.js").read_text(encoding="utf-8"),
     "{{SCRIPT}}": (here / "page.js").read_text(encoding="utf-8"),
 }
 page = (here / "page.html").read_text(encoding="utf-8")

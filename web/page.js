@@ -264,11 +264,17 @@
     $('bic-note').hidden = r.esito !== 'corretto';
   });
 
-  // Controlla un elenco: the work in a worker, the table drawn only where it shows.
+  // Controlla un elenco: the run in a worker, its rows kept in another (the
+  // store), which gives the page only those it draws.
   let chosen = null; // a file chosen or dropped
-  let worker = null;
-  let rows = [];
-  let view = [];
+  let worker = null; // the run under way
+  let store = null; // the rows shown, or being found
+  // The store's counts: rows kept, and of them wrong.
+  let counts = { rows: 0, wrong: 0 };
+  // The rows last given by the store for the screen, and for paper.
+  let onScreen = null;
+  let onPaper = null;
+  let asked = 0; // the last view asked of the store
   // A run: the input and the options as they were when "Controlla l'elenco"
   // was pressed. The table shows shownRun's rows (null until a run ends);
   // the download runs that same input again and "Copia come colonna" copies
@@ -279,22 +285,26 @@
   let saving = false; // a download under way
   let said = ''; // the download's last word
   const RowHeight = 28;
+  const MaxHeight = 8000000;
+  // The options as the engine takes them, one a line: the page's controls,
+  // not a command line.
   const options = () => {
-    const w = [$('command').value];
-    if ($('header').checked) w.push('--intestazione');
+    const s = [`comando ${$('command').value}`];
+    if ($('header').checked) s.push('intestazione');
     const column = $('column').value.trim();
-    if (column) w.push('--colonna', column);
+    if (column) s.push(`colonna ${column}`);
     const shown = $('shown').value.trim();
-    if (shown) w.push('--mostra', shown);
-    if ($('delimiter').value) w.push('--separatore', $('delimiter').value);
-    if ($('encoding').value) w.push('--codifica', $('encoding').value);
-    return w;
+    if (shown) s.push(`mostra ${shown}`);
+    if ($('delimiter').value) s.push(`separatore ${$('delimiter').value}`);
+    if ($('encoding').value) s.push(`codifica ${$('encoding').value}`);
+    if ($('suggest').checked && $('command').value === 'iban') s.push('suggerisci');
+    return s;
   };
-  const words = (run, format) => [run.options[0], '--formato', format, ...run.options.slice(1)];
   const snapshot = () => {
     const paste = chosen ? '' : $('paste').value;
     return {
-      chosen, paste, options: options(), header: $('header').checked,
+      chosen, paste, options: options(), header: $('header').checked, command: $('command').value,
+      suggest: $('suggest').checked && $('command').value === 'iban', shown: $('shown').value.trim(),
       blob: chosen || new Blob([paste], { type: 'text/plain' }), name: chosen ? chosen.name : 'testo incollato',
     };
   };
@@ -304,7 +314,7 @@
   const offer = () => {
     const fresh = stillShown(shownRun);
     $('download').disabled = !fresh || saving;
-    $('copy-column').disabled = !fresh || rows.length === 0;
+    $('copy-column').disabled = !fresh || counts.rows === 0;
     $('download-status').textContent = shownRun && !fresh && !running && !saving
       ? `Il file o le opzioni sono cambiati: la tabella mostra ancora i risultati di «${shownRun.name}». `
         + 'Premi «Controlla l\'elenco» per controllare di nuovo, poi scaricali o copiali.'
@@ -337,7 +347,11 @@
     $('file').value = '';
     showChosen();
   });
-  // Any change of the input or of an option (after the two above).
+  // Suggestions are for IBANs only.
+  const showSuggest = () => { $('suggest-line').hidden = $('command').value !== 'iban'; };
+  $('command').addEventListener('change', showSuggest);
+  showSuggest();
+  // Any change of the input or of an option (after the ones above).
   $('list-form').addEventListener('input', offer);
   $('list-form').addEventListener('change', offer);
   const drop = $('drop');
@@ -362,23 +376,67 @@
     offer();
   });
 
+  const workerOf = (id) => new Worker(URL.createObjectURL(new Blob([$(id).textContent], { type: 'text/javascript' })));
+  // A run's worker compiles the engine as it starts: one is made ready
+  // beforehand, so that a run starts on one already compiled.
+  let spare = null;
   const startWorker = () => {
-    const source = $('engine').textContent + '\n' + $('worker-source').textContent;
-    return new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+    const w = spare || new Worker(URL.createObjectURL(new Blob([$('engine').textContent + '\n' + $('worker-source').textContent],
+      { type: 'text/javascript' })));
+    spare = null;
+    return w;
   };
+  const prepare = () => { spare ??= startWorker(); };
+  $('tab-list').addEventListener('click', prepare);
+  $('tab-list').addEventListener('focus', prepare);
 
   // On paper every row (up to PrintRows), in the page only those on screen.
   const PrintRows = 100000;
   const paper = window.matchMedia('print');
   let printing = false;
+  const onlyWrong = () => $('only-errors').checked;
+  const total = () => (onlyWrong() ? counts.wrong : counts.rows);
+  // A cell of the store's rows: column c's text of row k.
+  const cell = (c, k) => c.text.slice(k ? c.ends[k - 1] : 0, c.ends[k]);
+  let pending = false; // a view asked of the store and not yet given
+  const ask = (first, count) => {
+    if (!store || pending) return;
+    pending = true;
+    store.postMessage({ kind: 'view', id: ++asked, first, count, onlyWrong: onlyWrong() });
+  };
+  // A cell that may be cut short on screen: its whole text in its title.
+  const long = (text) => {
+    const td = element('td', text, 'long');
+    td.title = text;
+    return td;
+  };
   const draw = () => {
     const box = $('table-box');
     const body = $('rows');
-    const first = printing ? 0 : Math.max(0, Math.floor(box.scrollTop / RowHeight) - 5);
+    const n = total();
+    // Read before the rows go: read after, the browser would lay out the
+    // emptied table and scroll it back to its top.
+    const scrollTop = box.scrollTop;
     // As many rows as the box can show once grown (its height now may be
     // that of an empty table), and those it shows now.
     const count = Math.ceil(Math.max(box.clientHeight, window.innerHeight) / RowHeight) + 10;
-    const last = Math.min(view.length, printing ? PrintRows : first + count);
+    // A browser draws no element past some millions of pixels (Chromium
+    // about 33): a longer table is as tall as MaxHeight, and where it is
+    // scrolled to says which part of the list is shown there.
+    const scaled = !printing && n * RowHeight > MaxHeight;
+    const height = scaled ? MaxHeight : n * RowHeight;
+    const shows = Math.floor(box.clientHeight / RowHeight);
+    const first = printing ? 0 : scaled
+      ? Math.max(0, Math.min(n - shows, Math.round((scrollTop / Math.max(1, height - box.clientHeight)) * (n - shows))))
+      : Math.max(0, Math.floor(scrollTop / RowHeight) - 5);
+    const last = Math.min(n, printing ? PrintRows : first + count);
+    // Of those, the ones the store has given; the others asked for, with
+    // a screen's worth on each side.
+    const r = printing ? onPaper : onScreen;
+    const mine = r && r.onlyWrong === onlyWrong();
+    const from = mine ? Math.min(last, Math.max(first, r.first)) : first;
+    const to = mine ? Math.max(from, Math.min(last, r.first + r.lines.length)) : first;
+    if (!printing && (from > first || to < last)) ask(Math.max(0, first - count), 3 * count);
     body.textContent = '';
     const spacer = (height) => {
       const tr = element('tr');
@@ -386,17 +444,37 @@
       tr.setAttribute('aria-hidden', 'true');
       return tr;
     };
-    if (first > 0) body.append(spacer(first * RowHeight));
-    for (let i = first; i < last; ++i) {
-      const [line, text, verdict, words, field, , warned] = rows[view[i]];
+    // Scaled, the rows begin where the box is scrolled to (at the end, so
+    // that the last one ends the table).
+    const top = scaled ? Math.max(0, Math.min(scrollTop, height - (last - first) * RowHeight)) + (from - first) * RowHeight
+      : from * RowHeight;
+    if (top > 0) body.append(spacer(top));
+    for (let i = from; i < to; ++i) {
+      const k = i - r.first;
+      const verdict = (r.flags[k] & 1) !== 0 ? 'corretto' : 'errato';
       const tr = element('tr');
       // The verdict beside the line's number: on a narrow screen it shows
       // without scrolling sideways.
-      tr.append(element('td', number(line)), element('td', verdict, verdictClass(verdict, warned)), element('td', text),
-        element('td', words), element('td', field));
+      tr.append(element('td', number(r.lines[k])), element('td', verdict, verdictClass(verdict, (r.flags[k] & 2) !== 0)),
+        long(cell(r.text, k)), long(r.words[r.notes[k]]));
+      if (shownColumns.shown) tr.append(long(cell(r.shown, k)));
+      if (shownColumns.cin) tr.append(element('td', cell(r.cin, k)), element('td', cell(r.iban, k)));
+      if (shownColumns.proposals) tr.append(long(cell(r.proposals, k)));
       body.append(tr);
     }
-    if (last < view.length && !printing) body.append(spacer((view.length - last) * RowHeight));
+    const bottom = height - top - (to - from) * RowHeight;
+    if (bottom > 0 && !printing) body.append(spacer(bottom));
+  };
+  // The table's columns beyond the first four, as the run shown has them.
+  let shownColumns = {};
+  const heads = (run) => {
+    shownColumns = { shown: run.shown !== '', cin: run.command === 'cin', proposals: run.suggest };
+    const row = $('results').tHead.rows[0];
+    while (row.cells.length > 4) row.deleteCell(4);
+    const head = (text) => { const th = element('th', text); th.scope = 'col'; row.append(th); };
+    if (shownColumns.shown) head(/^\d+$/.test(run.shown) ? `Colonna ${run.shown}` : run.shown);
+    if (shownColumns.cin) { head('CIN'); head('IBAN'); }
+    if (shownColumns.proposals) head('Forse intendevi');
   };
   // What the printed list is, and when it was printed.
   const twoDigits = (n) => String(n).padStart(2, '0');
@@ -407,7 +485,7 @@
       const now = new Date();
       const when = `${twoDigits(now.getDate())}/${twoDigits(now.getMonth() + 1)}/${now.getFullYear()}`
         + ` alle ${twoDigits(now.getHours())}:${twoDigits(now.getMinutes())}`;
-      const more = view.length > PrintRows ? `; stampate le prime ${number(PrintRows)} righe` : '';
+      const more = total() > PrintRows ? `; stampate le prime ${number(PrintRows)} righe` : '';
       $('print-head').textContent = shownRun
         ? `Elenco «${shownRun.name}», stampato il ${when}: ${$('list-status').textContent}${more}`
         : `Stampato il ${when}`;
@@ -423,41 +501,117 @@
     drawing = true;
     requestAnimationFrame(() => { drawing = false; draw(); });
   };
-  const refilter = () => {
-    const errors = $('only-errors').checked;
-    view = [];
-    rows.forEach((r, i) => { if (!errors || r[2] !== 'corretto') view.push(i); });
-    redraw();
+  // The rows for paper, asked for once a run has ended or the view changed:
+  // a print is laid out at once, with no time to ask.
+  let paperAsked = 0;
+  let papers = 0;
+  const askPaper = () => {
+    onPaper = null;
+    if (store) store.postMessage({ kind: 'view', id: paperAsked = -(++papers), first: 0, count: PrintRows, onlyWrong: onlyWrong() });
   };
   $('table-box').addEventListener('scroll', redraw);
-  $('only-errors').addEventListener('change', refilter);
+  $('only-errors').addEventListener('change', () => {
+    onScreen = null;
+    if (!running) askPaper();
+    redraw();
+  });
+
+  // The counts of a run in the page's words: "5 righe, 3 corrette, 2
+  // errate, 0 con avviso" and what was skipped.
+  const counted = (n, one, many) => `${number(n)} ${n === 1 ? one : many}`;
+  const summary = (r, run) => {
+    let s = `${counted(r.righe, 'riga', 'righe')}, ${counted(r.corrette, 'corretta', 'corrette')}, `
+      + `${counted(r.errate, 'errata', 'errate')}, ${number(r.avvisi)} con avviso`;
+    if (r.vuote) s += `; ${counted(r.vuote, 'riga vuota saltata', 'righe vuote saltate')}`;
+    if (r.mai_chiuse) s += `; ${counted(r.mai_chiuse, 'riga con virgolette mai chiuse', 'righe con virgolette mai chiuse')}`;
+    if (r.tagliate) s += `; la tabella mostra le prime ${number(r.tenute)} righe`;
+    if (r.intestazione_saltata) s += '; la prima riga è saltata perché è un\'intestazione';
+    if (r.sembra_intestazione) s += '; la prima riga sembra un\'intestazione: spunta «La prima riga è un\'intestazione» per saltarla';
+    return s;
+  };
+  // A list of names as Italian writes it: «A», «B» e «C».
+  const quoted = (names) => together(names.map((n) => `«${n}»`));
+  // A column by its number, and by its name where the header gives one.
+  const columnNamed = (n, header) => (header && header[n - 1] ? `«${header[n - 1]}» (la ${n}ª)` : `${n}`);
+  const codeWords = { iban: 'IBAN', bban: 'BBAN', bic: 'BIC', cin: 'ABI, CAB e conto' };
+  // What the engine says during a run, by its code and data, in the page's
+  // words: its fields, not the program's options.
+  const noticeWords = (n, run) => {
+    switch (n.avviso) {
+    case 'non_utf8': return 'Il file non è in UTF-8: è stato letto come Windows-1252, la codifica di Excel su Windows.';
+    case 'separatore': return n.separatore === '\t' ? 'Campi separati da tabulazioni, come dice la prima riga.'
+      : `Campi separati da «${n.separatore}», come dice la prima riga.`;
+    case 'sembra_intestazione': return `La riga 1 («${n.campo}») sembra un'intestazione ed è stata controllata come le altre: `
+      + 'per saltarla, spunta «La prima riga è un\'intestazione».';
+    case 'non_intestazione': return `La prima riga è saltata come intestazione, ma non sembra esserlo: «${n.riga}». `
+      + 'Se contiene dati, togli la spunta da «La prima riga è un\'intestazione».';
+    case 'colonna_assente': return `La colonna «${n.cercata}» non c'è: le colonne sono ${quoted(n.colonne)}.`;
+    case 'colonne_scelte': {
+      if (n.come === 'una') return '';
+      if (n.come === 'nessuna') {
+        return `Nessuna colonna sembra di ${codeWords[run.command]}: scrivi in «Colonna» il numero o il nome di quella da controllare.`;
+      }
+      const header = n.intestazione.length ? n.intestazione : null;
+      const which = n.colonne.length === 1 ? `la colonna ${columnNamed(n.colonne[0], header)}`
+        : `le colonne ${together(n.colonne.map((c) => columnNamed(c, header)))}`;
+      const how = n.come === 'intestazione' ? 'dal nome nell\'intestazione' : 'da ciò che contengono le prime righe';
+      const other = n.altra ? `; anche la colonna ${columnNamed(n.altra, header)} potrebbe esserlo` : '';
+      return `Controllata ${which}, scelta ${how}${other}. Per un'altra, scrivila in «Colonna».`;
+    }
+    case 'foglio_illeggibile': return `Il foglio di calcolo non si può leggere: ${n.motivo}.`;
+    case 'foglio_vecchio_o_protetto': return 'Il file è nel formato vecchio di Office (.xls) o è protetto da una password: '
+      + 'salvalo come .xlsx o .ods, senza password.';
+    case 'non_foglio': return 'Il file non è un foglio di calcolo: è stato letto come testo.';
+    case 'accorciato': return `Il file si è accorciato mentre veniva letto, dopo la riga ${number(n.dopo_riga)}: i risultati valgono fin lì.`;
+    case 'errore_lettura': return `Il file non si è potuto leggere oltre la riga ${number(n.dopo_riga)}.`;
+    case 'lettura_fermata': return n.dopo_riga ? `La lettura si è fermata dopo la riga ${number(n.dopo_riga)}: ${n.motivo}.`
+      : `Il file non si può leggere: ${n.motivo}.`;
+    default: return '';
+    }
+  };
+  // Options the engine refused, in the words of the field they came from.
+  const refused = {
+    colonna: 'Colonna: scrivi il numero della colonna (1 è la prima) o il nome che ha nell\'intestazione.',
+    mostra: 'Colonna da mostrare: scrivi il numero della colonna (1 è la prima) o il nome che ha nell\'intestazione.',
+    separatore: 'Separatore: scegline uno dall\'elenco.',
+  };
 
   const finish = (shown) => {
     $('cancel').disabled = true;
+    if (worker) worker.terminate();
     worker = null;
     running = null;
     shownRun = shown;
+    if (!shown && store) {
+      store.terminate();
+      store = null;
+    }
     offer();
   };
-  $('list-form').addEventListener('submit', async (event) => {
-    event.preventDefault();
+  const start = async () => {
     await ready;
     // Pressed again during a run: that run ends, and this one starts on
     // the file and the options as they are now.
     const again = worker !== null;
     if (worker) worker.terminate();
+    worker = null;
+    // The rows shown before go with their store.
+    if (store) store.terminate();
+    store = null;
     const run = snapshot();
     running = run;
     shownRun = null;
     if (!saving) said = '';
-    rows = [];
-    view = [];
+    counts = { rows: 0, wrong: 0 };
+    onScreen = null;
+    onPaper = null;
+    pending = false;
+    heads(run);
     // A new run shown from its top, and in view.
     $('table-box').scrollTop = 0;
     redraw();
     $('progress-line').scrollIntoView({ block: 'start' });
     $('list-messages').textContent = '';
-    $('shown-head').textContent = $('shown').value.trim() ? `Colonna ${$('shown').value.trim()}` : 'Colonna';
     $('progress').value = 0;
     $('cancel').disabled = false;
     offer();
@@ -468,31 +622,60 @@
     }
     $('list-status').textContent = again ? 'Controllo ricominciato da capo con il file e le opzioni di adesso…' : 'Controllo in corso…';
     const mine = startWorker();
+    const kept = workerOf('store-source');
     worker = mine;
-    mine.onmessage = ({ data }) => {
-      if (worker !== mine) return; // a run pressed over
-      if (data.kind === 'message') {
-        $('list-messages').append(element('li', data.text));
-      } else if (data.kind === 'rows') {
-        const errors = $('only-errors').checked;
-        for (const r of data.rows) {
-          rows.push(r);
-          if (!errors || r[2] !== 'corretto') view.push(rows.length - 1);
+    store = kept;
+    let missing = null; // the column named that the header has not
+    const channel = new MessageChannel();
+    kept.postMessage({ kind: 'port', port: channel.port1 }, [channel.port1]);
+    kept.onmessage = ({ data }) => {
+      if (store !== kept) return; // a run pressed over
+      if (data.kind === 'view') {
+        if (data.id === paperAsked) {
+          onPaper = data;
+          if (printing) draw();
+          return;
         }
-        if (data.size) $('progress').value = data.offset / data.size;
+        if (data.id === asked) pending = false;
+        onScreen = data;
         redraw();
+        return;
+      }
+      if (data.kind === 'column') {
+        copyColumn(data.text);
+        return;
+      }
+      if (data.rows !== undefined) counts = { rows: data.rows, wrong: data.wrong };
+      if (data.kind === 'count') {
+        redraw();
+      } else if (data.kind === 'notice') {
+        // A column that is not there is said by the status.
+        if (data.notice.avviso === 'colonna_assente') missing = data.notice;
+        const words = missing === data.notice ? '' : noticeWords(data.notice, run);
+        if (words) $('list-messages').append(element('li', words));
+      } else if (data.kind === 'progress') {
+        if (data.size) $('progress').value = data.offset / data.size;
       } else if (data.kind === 'done') {
         $('progress').value = 1;
         const r = data.result;
-        $('list-status').textContent = r.riepilogo
-          ? r.riepilogo + (data.truncated ? '; la tabella mostra le prime 2.000.000 righe' : '')
-          : 'Opzioni non valide: vedi il messaggio sotto.';
-        mine.terminate();
-        finish(r.riepilogo ? run : null);
-      } else if (data.kind === 'error') {
-        $('list-status').textContent = `Controllo interrotto: ${trouble(data)} Restano le ${number(rows.length)} righe già controllate.`;
-        mine.terminate();
+        if (!r.letto && missing) {
+          $('list-status').textContent = `Nessuna riga controllata: ${noticeWords(missing, run).replace(/^L/, 'l')}`;
+          finish(null);
+          return;
+        }
+        if (r.errore) {
+          $('list-status').textContent = refused[r.errore];
+          finish(null);
+          return;
+        }
+        $('list-status').textContent = (r.letto ? '' : 'Lettura interrotta: ') + summary(r, run);
         finish(run);
+        askPaper();
+        redraw();
+      } else if (data.kind === 'error') {
+        $('list-status').textContent = `Controllo interrotto: ${trouble(data)} Restano le ${number(counts.rows)} righe già controllate.`;
+        finish(run);
+        askPaper();
       }
     };
     mine.onerror = (e) => {
@@ -500,22 +683,25 @@
       e.preventDefault();
       $('list-status').textContent = `Errore nel controllo: ${e.message || 'errore imprevisto'}. Le righe già controllate restano.`;
       finish(run);
+      askPaper();
     };
-    mine.postMessage({ words: words(run, 'json'), name: run.name, blob: run.blob, format: 'json' });
+    mine.postMessage({ settings: [...run.options, 'formato righe'], name: run.name, blob: run.blob, format: 'righe',
+      port: channel.port2 }, [channel.port2]);
+    prepare();
+  };
+  $('list-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    start();
   });
   $('cancel').addEventListener('click', () => {
     if (!worker) return;
     worker.terminate();
-    $('list-status').textContent = `Annullato: restano le ${number(rows.length)} righe già controllate.`;
+    worker = null;
+    $('list-status').textContent = `Annullato: restano le ${number(counts.rows)} righe già controllate.`;
     finish(running); // the download checks the whole input again
+    askPaper();
   });
 
-  // Where the download goes: a file the person names (the browser's "Salva
-  // con nome", written a piece at a time as the pieces come: memory stays
-  // flat), or where the browser has no such dialog, a download of the
-  // pieces joined as one Blob: each piece a Blob as it comes, which no
-  // script holds but the browser keeps until it is saved (Chromium in its
-  // blob store, on disk past its memory limit).
   const saveTo = async () => {
     if (typeof window.showSaveFilePicker === 'function') {
       let handle = null;
@@ -581,6 +767,9 @@
       w.terminate();
       saving = false;
       say(text);
+      // The next run's worker made ready once this one has ended: not two
+      // engines' memory at once.
+      prepare();
     };
     const fail = (text) => {
       if (over) return;
@@ -607,16 +796,15 @@
       fail(`Scaricamento non riuscito: ${e.message || 'errore imprevisto'}.`);
     };
     w.onmessageerror = () => fail('Scaricamento non riuscito: un pezzo dei risultati non è arrivato.');
-    w.postMessage({ words: words(run, 'csv'), name: run.name, blob: run.blob, format: 'csv' });
+    w.postMessage({ settings: [...run.options, 'formato csv'], name: run.name, blob: run.blob, format: 'csv' });
   });
+  // "Copia come colonna": the store makes the text, one line a row of the sheet.
+  let copyButton = null;
+  const copyColumn = (t) => { if (copyButton) copy(t, copyButton); };
   $('copy-column').addEventListener('click', (e) => {
-    // One line a row of the sheet, to paste beside it as a new column.
-    if (!stillShown(shownRun)) return;
-    const last = rows.reduce((m, r) => Math.max(m, r[0]), 0);
-    const lines = new Array(last).fill('');
-    if (shownRun.header && last > 0) lines[0] = 'Esito';
-    for (const [line, , verdict, words] of rows) lines[line - 1] = verdict === 'corretto' ? verdict : `${verdict}: ${words}`;
-    copy(lines.join('\n') + '\n', e.target);
+    if (!stillShown(shownRun) || !store) return;
+    copyButton = e.target;
+    store.postMessage({ kind: 'column', header: shownRun.header });
   });
 
   ready.then(() => { if ($('iban').value) showIban(); });

@@ -137,6 +137,10 @@ await page.keyboard.press(' ');
 await tabTo('start');
 await page.keyboard.press('Enter');
 await waitText('#list-status', '5 righe, 3 corrette, 2 errate', 'the list checked');
+// The rows come from the page's store once the run has ended.
+const drawn = (n) => page.waitForFunction((k) => document.querySelectorAll('#rows tr:not([aria-hidden])').length === k,
+  { timeout: 20000 }, n).catch(() => {});
+await drawn(5);
 const rows = await page.$$eval('#rows tr:not([aria-hidden])', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
 expect(rows.length === 5 && rows[1][0] === '3' && rows[1][1] === 'errato' && rows[1][3] === 'CIN errato: per questo conto è E'
   && rows[1][4] === 'Caffè Università', 'the results table: ' + JSON.stringify(rows));
@@ -158,6 +162,7 @@ await page.keyboard.type('2');
 await tabTo('start');
 await page.keyboard.press('Enter');
 await waitText('#list-status', '4 righe, 2 corrette, 2 errate', 'the workbook checked');
+await drawn(4);
 const sheetRows = await page.$$eval('#rows tr:not([aria-hidden])',
   (trs) => trs.map((tr) => [...tr.cells].slice(0, 5).map((c) => c.textContent)));
 const program = spawnSync(check, ['iban', '--intestazione', '--colonna', '1', '--mostra', '2', '--formato', 'json',

@@ -39,6 +39,8 @@ const page = await browser.newPage();
 const requests = [];
 page.on('request', (r) => requests.push(r.url()));
 page.on('pageerror', (e) => expect(false, 'a script error: ' + e.message));
+// A dialog is markup run (an alert from a name or text shown as HTML).
+page.on('dialog', (d) => { expect(false, 'a dialog opened: ' + d.message()); d.dismiss(); });
 // What the console says while the page loads and gives its first verdict:
 // nothing (the engine fetching its own bytes was refused twice a load).
 const loadErrors = [];
@@ -281,11 +283,14 @@ await page.keyboard.press('Space');
 await tabTo('start');
 await page.keyboard.press('Enter');
 await waitText('#list-status', '5 righe, 3 corrette, 2 errate', 'the list checked');
+// The rows stay in the page's store, which gives the table those it draws.
+await waitFor('the rows drawn', () => document.querySelectorAll('#rows tr:not([aria-hidden])').length === 5);
 const tableRows = await page.$$eval('#rows tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
 expect(tableRows.length === 5 && tableRows[1][0] === '3' && tableRows[1][1] === 'errato' && tableRows[1][3] === 'CIN errato: per questo conto è E'
   && tableRows[1][4] === 'Caffè Università',
   'the results table: ' + JSON.stringify(tableRows));
-await waitText('#list-messages', "separatore ';', dalla prima riga", 'the delimiter said');
+// What the engine found, in the page's words (no option of the program).
+await waitText('#list-messages', 'Campi separati da «;», come dice la prima riga.', 'the delimiter said');
 await page.click('#only-errors');
 await waitFor('only the wrong rows shown', () => document.querySelectorAll('#rows tr').length === 2);
 
@@ -455,7 +460,106 @@ await page.keyboard.type('IBAN');
 await tabTo('start');
 await page.keyboard.press('Enter');
 await waitText('#list-status', '2 righe, 1 corretta, 1 errata', 'pasted cells');
-await waitText('#list-messages', 'separatore tabulazione', 'the tab found');
+await waitText('#list-messages', 'Campi separati da tabulazioni', 'the tab found');
+
+// The page's own words: a column named that the header has not is said
+// with the columns it has, and nothing is judged; the header skipped is
+// said in the summary; no word of the program's command line anywhere.
+await page.$eval('#only-errors', (e) => { e.checked = false; });
+await (await page.$('#file')).uploadFile(exportCsv);
+await clear('column');
+await page.keyboard.type('Ragione sociale');
+await tabTo('start');
+await page.keyboard.press('Enter');
+await waitText('#list-status', "Nessuna riga controllata: la colonna «Ragione sociale» non c'è: le colonne sono «Fornitore», «Indirizzo», «IBAN» e «Note».",
+  'a column named that is not there');
+// The column to show by its name, as the header writes it or not.
+await clear('column');
+await page.keyboard.type('IBAN');
+await tabTo('shown');
+await page.keyboard.type('fornitore');
+await tabTo('start');
+await page.keyboard.press('Enter');
+await waitText('#list-status', "5 righe, 3 corrette, 2 errate, 0 con avviso; la prima riga è saltata perché è un'intestazione", 'the column to show by its name');
+await waitFor('the column shown by its name drawn', () => document.querySelectorAll('#rows tr:not([aria-hidden])').length === 5);
+const byName = await page.$$eval('#rows tr', (trs) => trs.map((tr) => tr.cells[4] && tr.cells[4].textContent));
+expect(JSON.stringify(byName) === '["Rossi; Figli S.p.A.","Caffè Università","Müller \\"Kaffee\\" GmbH","Ditta Vuota","Société Générale"]'
+  && (await text('#results thead')).endsWith('fornitore'), 'the column shown by its name: ' + JSON.stringify(byName));
+await standInDialog();
+await tabTo('download');
+await page.keyboard.press('Enter');
+await waitText('#download-status', 'Risultati salvati in risultati.csv', 'the results with a column shown by its name saved');
+expect((await savedText()) === programCsv(['iban', '--colonna', 'IBAN', '--mostra', 'fornitore'], exportCsv).toString(),
+  'the download of a column shown by its name is the program\'s');
+// A number that is no column's, in the words of its field.
+await clear('shown');
+await page.keyboard.type('0');
+await tabTo('start');
+await page.keyboard.press('Enter');
+await waitText('#list-status', 'Colonna da mostrare: scrivi il numero della colonna (1 è la prima)', 'a column to show that is none');
+await clear('shown');
+
+// In a list of IBANs, an option adds the likely intended ones beside each
+// wrong one.
+await page.focus('#paste');
+await page.keyboard.sendCharacter('IT60X0542811101000000124356\nIT60X0542811101000000123456\n');
+await page.$eval('#header', (e) => { e.checked = false; });
+await clear('column');
+await tabTo('suggest');
+await page.keyboard.press('Space');
+await tabTo('start');
+await page.keyboard.press('Enter');
+await waitText('#list-status', '2 righe, 1 corretta, 1 errata', 'a list with suggestions');
+await waitFor('the suggestions drawn', () => document.querySelectorAll('#rows tr:not([aria-hidden])').length === 2);
+const suggested = await page.$$eval('#rows tr', (trs) => trs.map((tr) => tr.cells[4].textContent));
+expect((await text('#results thead')).endsWith('Forse intendevi') && suggested[0].includes('IT60X0542811101000000123456')
+  && suggested[1] === '', 'the suggestions column: ' + JSON.stringify(suggested));
+await tabTo('suggest');
+await page.keyboard.press('Space');
+
+// A list of ABI, CAB and account checked and completed with CIN and IBAN,
+// as "Calcola CIN e IBAN" does for one.
+await clear('paste');
+await page.keyboard.sendCharacter('ABI;CAB;Conto\n05428;11101;000000123456\n5428;11101;123456\nABCDE;11101;123456\n');
+await page.$eval('#header', (e) => { e.checked = true; });
+await clear('column');
+await page.keyboard.type('1');
+await tabTo('command');
+await page.keyboard.type('ABI');
+expect((await page.$eval('#command', (e) => e.value)) === 'cin', 'the list of coordinates chosen by keys');
+expect(!(await shown('#suggest')), 'suggestions offered for IBANs only');
+await tabTo('start');
+await page.keyboard.press('Enter');
+await waitText('#list-status', '3 righe, 2 corrette, 1 errata', 'a list of coordinates');
+await waitFor('the coordinates drawn', () => document.querySelectorAll('#rows tr:not([aria-hidden])').length === 3);
+const completed = await page.$$eval('#rows tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+expect(JSON.stringify(completed[0].slice(4)) === '["X","IT60X0542811101000000123456"]'
+  && JSON.stringify(completed[1].slice(4)) === '["X","IT60X0542811101000000123456"]' && completed[2][1] === 'errato'
+  && completed[2][4] === '' && (await text('#results thead')).endsWith('CINIBAN'), 'the coordinates completed: ' + JSON.stringify(completed));
+await tabTo('command');
+await page.keyboard.type('IBAN');
+expect((await page.$eval('#command', (e) => e.value)) === 'iban', 'back to a list of IBANs');
+
+// At 1280 pixels every column shows, a long reason and all (whole in its title).
+await clear('paste');
+await page.keyboard.sendCharacter('Nome;IBAN\nRossi;FI3679823415324729\nBianchi;IT60X0542811101000000123457\n');
+await clear('column');
+await page.keyboard.type('2');
+await tabTo('shown');
+await page.keyboard.type('1');
+await tabTo('start');
+await page.keyboard.press('Enter');
+await waitText('#list-status', '2 righe, 1 corretta, 1 errata, 1 con avviso', 'a list with a long reason');
+await waitFor('the long reason drawn', () => document.querySelectorAll('#rows tr:not([aria-hidden])').length === 2);
+const edges = await page.$eval('#table-box', (box) => {
+  const cells = [...box.querySelectorAll('#rows tr')].map((tr) => tr.cells[tr.cells.length - 1]);
+  return { box: box.getBoundingClientRect().right, last: Math.max(...cells.map((c) => c.getBoundingClientRect().right)),
+    title: box.querySelector('#rows tr').cells[3].title };
+});
+expect(edges.last <= edges.box + 0.5 && edges.title.startsWith('le cifre di controllo nazionali non tornano'),
+  'at 1280 pixels the last column shows: ' + JSON.stringify(edges));
+await clear('shown');
+await clear('column');
 
 // Lists that behave. A short list drawn while the table's box was still
 // small (two rows above): every row judged is on screen.
@@ -492,6 +596,7 @@ await page.keyboard.press('Enter');
 await waitText('#list-status', '200 righe, 134 corrette, 66 errate', 'a list of 200 rows');
 await page.emulateMediaType('print');
 await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+await waitFor('the 200 rows on paper', () => document.querySelectorAll('#rows tr:not([aria-hidden])').length === 200);
 const printed = await drawnRows();
 expect(printed.length === 200 && printed[199] === '200' && (await page.$$('#rows tr[aria-hidden]')).length === 0,
   `a list of 200 rows prints ${printed.length} rows`);
@@ -511,7 +616,7 @@ await page.evaluate(() => window.scrollTo(0, 0));
 await tabTo('start');
 await page.keyboard.press('Enter');
 await waitText('#list-status', '200 righe, 134 corrette, 66 errate', 'the list of 200 rows again');
-await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+await waitFor('the list of 200 rows drawn again', () => document.querySelector('#rows tr:not([aria-hidden])'));
 const again = await page.evaluate(() => {
   const box = document.getElementById('table-box');
   const first = document.querySelector('#rows tr:not([aria-hidden])');
@@ -538,6 +643,28 @@ for (const [file, wanted] of [
   expect((await text('#list-status')).includes(wanted), `after the run of ${path.basename(file)} the status says "${await text('#list-status')}"`);
 }
 expect((await text('#rows')).includes('riga troppo lunga (oltre 64 KiB)'), 'the long line\'s reason');
+// A line of 100 MB is refused as too long, and the lines around it judged.
+const hundred = path.join(work, 'cento.txt');
+fs.writeFileSync(hundred, 'IT60X0542811101000000123456\n');
+fs.appendFileSync(hundred, Buffer.alloc(100 << 20, 'I'));
+fs.appendFileSync(hundred, '\nIT60X0542811101000000123457\n');
+await (await page.$('#file')).uploadFile(hundred);
+await page.click('#start');
+await waitText('#list-status', '3 righe, 1 corretta, 2 errate', 'a line of 100 MB');
+await waitFor('the line of 100 MB drawn', () => document.querySelectorAll('#rows tr:not([aria-hidden])').length === 3);
+const around = await page.$$eval('#rows tr', (trs) => trs.map((tr) => [tr.cells[0].textContent, tr.cells[3].textContent]));
+expect(JSON.stringify(around) === '[["1","Italia, area SEPA"],["2","riga troppo lunga (oltre 64 KiB)"],["3","cifre di controllo errate"]]',
+  'the lines around one of 100 MB: ' + JSON.stringify(around));
+fs.rmSync(hundred);
+// A file's name is shown as text, never as markup; two files chosen one
+// after the other at once: the second is checked.
+const marked = write('<img src=x onerror=alert(1)>.txt', 'IT60X0542811101000000123456\n');
+await (await page.$('#file')).uploadFile(fifteen);
+await (await page.$('#file')).uploadFile(marked);
+await waitText('#file-chosen', 'File scelto: <img src=x onerror=alert(1)>.txt (28 byte)', 'a file name with markup');
+await page.click('#start');
+await waitText('#list-status', '1 riga, 1 corretta, 0 errate', 'the second of two files chosen at once');
+expect((await page.$$('#pane-list img')).length === 0, 'a file name with markup is not markup');
 
 // A file of 2 GB (sparse: no disk taken) is read in slices, never whole:
 // the page answers and shows its progress, and the cancel ends it.
@@ -582,8 +709,13 @@ const restartSaid = page.waitForFunction(() => document.getElementById('list-sta
 await tabTo('start');
 await page.keyboard.press('Enter');
 expect(await restartSaid.then(() => true, () => false), 'the restart said');
-await waitText('#list-status', '2 righe, 0 corrette, 2 errate', 'the run started again on the second file');
-expect((await page.$$eval('#rows tr', (trs) => trs.length)) === 2, 'only the second file\'s rows shown');
+// With no column given, the engine chose it from the header: said in the
+// page's words, its field named.
+await waitText('#list-status', '1 riga, 0 corrette, 1 errata', 'the run started again on the second file');
+await waitText('#list-messages', 'Controllata la colonna «IBAN» (la 3ª), scelta dal nome nell\'intestazione. Per un\'altra, scrivila in «Colonna».',
+  'the column chosen by the engine said');
+await waitFor('only the second file\'s rows shown', () => document.querySelectorAll('#rows tr').length === 1
+  && document.getElementById('rows').textContent.includes('IT60X0542811101000000123457'));
 
 // The download of a large list is written a piece at a time as the
 // engine makes it: neither the worker nor the page holds it whole (the
@@ -591,12 +723,37 @@ expect((await page.$$eval('#rows tr', (trs) => trs.length)) === 2, 'only the sec
 await (await page.$('#file')).uploadFile(big);
 await page.click('#start');
 await waitText('#list-status', '3.000.000 righe', 'the large list checked');
+// The rows are asked of the store as the table scrolls: to its middle and
+// to its end (past what a browser draws as one element).
+await waitText('#list-status', 'la tabella mostra le prime 2.000.000 righe', 'the rows kept said');
+// The rows in view once the box is scrolled to where (0 its top, 1 its
+// end), as soon as they are the ones wanted says.
+const scrolledTo = async (where, wanted) => {
+  await page.$eval('#table-box', (box, w) => { box.scrollTop = w * (box.scrollHeight - box.clientHeight); }, where);
+  const inView = () => {
+    const box = document.getElementById('table-box');
+    const edge = box.getBoundingClientRect();
+    return [...box.querySelectorAll('#rows tr:not([aria-hidden])')].filter((tr) => {
+      const r = tr.getBoundingClientRect();
+      return r.top >= edge.top && r.bottom <= edge.bottom;
+    }).map((tr) => Number(tr.cells[0].textContent.replace(/\./g, '')));
+  };
+  await page.waitForFunction(`(${wanted})((${inView})())`, { timeout: 20000 }).catch(() => {});
+  return page.evaluate(inView);
+};
+const middle = await scrolledTo(0.5, (rows) => rows.length > 5 && Math.abs(rows[0] - 1000000) < 1000);
+expect(middle.length > 5 && Math.abs(middle[0] - 1000000) < 1000, 'the middle of a large list: ' + JSON.stringify(middle.slice(0, 3)));
+const end = await scrolledTo(1, (rows) => rows.length > 5 && rows[rows.length - 1] === 2000000);
+expect(end.length > 5 && end[end.length - 1] === 2000000, 'the end of a large list: ' + JSON.stringify(end.slice(-3)));
 await standInDialog();
 await page.evaluate(() => { window.saved.keep = false; });
+// The workers with the engine (the download's, and a spare one waiting for
+// the next run); not the store of the rows shown.
 const workerHeld = async () => {
   let most = 0;
   for (const w of page.workers()) {
     try {
+      if (!(await w.evaluate(() => typeof RarEradaEngine !== 'undefined'))) continue;
       const u = await w.client.send('Runtime.getHeapUsage');
       most = Math.max(most, u.usedSize + (u.backingStorageSize || 0));
     } catch {
@@ -621,6 +778,11 @@ expect(written.closed && written.writes > 20 && written.largest <= 4 << 20,
 const mib = (n) => `${(n / 1048576).toFixed(1)} MiB`;
 console.log(`the download of ${mib(fs.statSync(big).size)}: ${written.writes} pieces, at most ${mib(inWorker)} in its worker, ${mib(inPage)} more in the page`);
 expect(inWorker < 64 << 20 && inPage < 32 << 20, `the large download held ${mib(inWorker)} in its worker, ${mib(inPage)} more in the page`);
+
+// Nothing of the program's command line reached the page.
+const listWords = await page.$eval('#pane-list', (e) => e.innerText);
+expect(!/rarerada-check|--[a-z]/.test(listWords), 'the program\'s words on the page: '
+  + (listWords.match(/.{0,60}(rarerada-check|--[a-z]).{0,60}/) || [''])[0]);
 
 // Accessibility on every pane, light and dark; layouts at two widths.
 for (const scheme of ['light', 'dark']) {

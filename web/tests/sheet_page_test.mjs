@@ -88,6 +88,10 @@ const runOn = async (name) => {
   } catch {
     expect(false, `${name}: the run never ends: ${await text('#list-status')}`);
   }
+  // The rows come from the page's store once the run has ended.
+  const lines = /^(\d+) righ?[ae],/.exec(await text('#list-status'));
+  await page.waitForFunction((n) => document.querySelectorAll('#rows tr:not([aria-hidden])').length === n, { timeout: 20000 },
+    lines ? Number(lines[1]) : 0).catch(() => {});
   return { rows: await tableRows(), messages: await text('#list-messages'), status: await text('#list-status') };
 };
 
@@ -110,7 +114,7 @@ for (const name of ['fornitori.xlsx', 'fornitori.ods', 'foglio.csv']) {
     `the CSV named .xlsx: ${JSON.stringify(got.rows)} ${got.status}, the program's ${JSON.stringify(want.rows)}`);
 }
 
-// Refused, with the program's reason, and no row drawn.
+// Refused, with the engine's reason (the program's too), and no row drawn.
 for (const [name, reason] of [
   ['troncato.xlsx', "il file non è un foglio di calcolo leggibile: l'archivio zip è danneggiato o troncato"],
   ['password.ods', 'il foglio di calcolo è protetto da una password: salvalo senza password'],
@@ -120,7 +124,7 @@ for (const [name, reason] of [
   const got = await runOn(name);
   const want = programRows(args, name);
   expect(want.status === 2 && want.messages.includes(reason), `${name}: the program's refusal: ${want.messages}`);
-  expect(got.rows.length === 0 && got.messages.includes(`'${name}': ${reason}`),
+  expect(got.rows.length === 0 && got.messages.includes(reason),
     `${name}: the page says "${got.messages}" with ${got.rows.length} rows`);
 }
 
