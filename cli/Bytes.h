@@ -63,6 +63,21 @@ constexpr bool HasHiddenCharacter(std::string_view text)
     return false;
 }
 
+// Whether text holds nothing but blanks: spaces, tabs and no-break spaces
+// (byte 0xA0, or its UTF-8 form). Most lines begin with a character that is
+// none of them, which settles it at once.
+constexpr bool Blank(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0)
+            ++i;
+        else if (c != ' ' && c != '\t' && c != 0xA0)
+            return false;
+    }
+    return true;
+}
+
 // What one pass over a line tells: whether every byte is below 128, and
 // whether none is one that a tab-separated line cannot hold as it is (below
 // 32, a backslash, 127, a HiddenCharacter).

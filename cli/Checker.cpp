@@ -20,21 +20,6 @@
 
 namespace {
 
-// Whether line holds nothing but blanks: spaces, tabs and no-break spaces
-// (byte 0xA0, or its UTF-8 form). Most lines begin with a character that is
-// none of them, which settles it at once.
-bool IsBlankLine(std::string_view line)
-{
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        if (c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) == 0xA0)
-            ++i;
-        else if (c != ' ' && c != '\t' && c != 0xA0)
-            return false;
-    }
-    return true;
-}
-
 // Whether a CSV record has no field but blank ones, as a spreadsheet
 // writes an empty row (";;;"). A record that begins with anything but a
 // blank, a quote or the delimiter has a field, which settles almost every
@@ -47,7 +32,7 @@ bool IsEmptyRecord(std::string_view record, char delimiter, std::string& scratch
         return false;
     std::string_view field;
     for (int i = 1; CsvField(record, delimiter, i, scratch, field); ++i)
-        if (!IsBlankLine(field))
+        if (!Bytes::Blank(field))
             return false;
     return true;
 }
@@ -109,7 +94,7 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
     while (m_out.Error() == 0 && Interrupt::Pending() == 0 && reader.Next(record)) {
         last = rows ? ++row : record.line;
         const bool blank = !record.cut
-            && (IsBlankLine(record.text) || (Csv() && IsEmptyRecord(record.text, m_delimiter, m_fieldScratch)));
+            && (Bytes::Blank(record.text) || (Csv() && IsEmptyRecord(record.text, m_delimiter, m_fieldScratch)));
         if (first) [[unlikely]] {
             first = false;
             if (m_skipFirst) {

@@ -452,7 +452,7 @@ void Judge::Iban(std::string_view text, Verdict& verdict)
     default:
         if (v.fault == IbanFault::Character || v.fault == IbanFault::Class)
             verdict.position = v.position;
-        AddRegistryReason(v, m_empty, verdict.note);
+        AddRegistryReason(v, Bytes::Blank(text) ? m_empty : m_noIban, verdict.note);
     }
     return v;
 }
@@ -480,7 +480,7 @@ void Judge::Bban(const std::string& typed, Verdict& verdict)
     verdict.correct = BkUtils::CheckBBAN(text);
     verdict.ClearNotes();
     if (!verdict.correct)
-        verdict.note = BbanReason(text, m_empty);
+        verdict.note = BbanReason(text, Bytes::Blank(typed) ? m_empty : m_noBban);
 }
 
 // An account as a list may hold it: blanks and lower case as the registry

@@ -102,6 +102,10 @@ public:
     void Cin(std::string_view abi, std::string_view cab, const std::string& account, bool compose, Verdict& verdict);
 
 private:
-    // An empty text is an empty field: blank lines are not judged.
+    // An empty text is an empty field: blank lines are not judged. A field
+    // that held only what the clean-up takes off ("IBAN:", quotes, hyphens)
+    // was not empty to whoever reads it, and is told apart.
     std::string_view m_empty = "campo vuoto";
+    std::string_view m_noIban = "manca l'IBAN: il campo ha solo un'etichetta o dei segni";
+    std::string_view m_noBban = "manca il BBAN: il campo ha solo un'etichetta o dei segni";
 };

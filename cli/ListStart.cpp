@@ -1,6 +1,7 @@
 #include "ListStart.h"
 
 #include "BkUtils.h"
+#include "Bytes.h"
 #include "Fields.h"
 #include "IbanRegistry.h"
 
@@ -186,7 +187,7 @@ ListStart ReadStart(std::string_view start, char given, bool ended)
 
 bool LooksLikeHeader(std::string_view field, Mode mode)
 {
-    if (field.empty())
+    if (Bytes::Blank(field))
         return false;
     std::size_t letters = 0, blanks = 0;
     for (const char ch : field) {

@@ -54,7 +54,7 @@ done
 
 # The export without --intestazione: its header is judged, and reported once.
 run 1 iban --column 3 --mostra 1 export.csv
-[ "$(head -n1 "$work/out")" = $'1\tIBAN\terrato\tFornitore\tcampo vuoto' ] || fail "header line: $(head -n1 "$work/out")"
+[ "$(head -n1 "$work/out")" = $'1\tIBAN\terrato\tFornitore\tmanca l\'IBAN: il campo ha solo un\'etichetta o dei segni' ] || fail "header line: $(head -n1 "$work/out")"
 [ "$(grep -c 'sembra un.intestazione; --intestazione la salta' "$work/err")" = 1 ] || fail "header: $(cat "$work/err")"
 grep -q '(la riga 1 sembra un.intestazione: --intestazione la salta)$' "$work/err" || fail "summary hint: $(cat "$work/err")"
 # A column and no delimiter: the delimiter is chosen from the first record

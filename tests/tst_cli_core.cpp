@@ -733,7 +733,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Header, testing::Values(
     HeaderCase{"BicOfElevenLetters", "DEUTDEFFXXX", Mode::Bic, false},
     HeaderCase{"BicOfElevenInLowerCase", "deutdeffxxx", Mode::Bic, false},
     HeaderCase{"BicWordOfNineLetters", "CODICEBIC", Mode::Bic, true},
-    HeaderCase{"EightLettersAsAnIbanHeader", "FORNITOR", Mode::Iban, true}
+    HeaderCase{"EightLettersAsAnIbanHeader", "FORNITOR", Mode::Iban, true},
+    HeaderCase{"NoBreakSpacesAreNoWords", "\xC2\xA0 \xA0", Mode::Iban, false}
 ), CaseNames::ByName());
 // clang-format on
 
@@ -826,6 +827,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reason, testing::Values(
     ReasonCase{"RegistryCorrectOutsideSepa", "TR330006100519786457841326", false, "Turchia, fuori dall'area SEPA"},
     ReasonCase{"RegistryCorrectInTheEpcSepaOnly", "AL47212110090000000235698741", false, "Albania, area SEPA"},
     ReasonCase{"RegistryEmpty", " \t", false, "campo vuoto"},
+    ReasonCase{"RegistryNoBreakSpaceIsEmpty", "\xA0 \xA0", false, "campo vuoto"},
+    ReasonCase{"RegistryLabelAlone", "IBAN", false, "manca l'IBAN: il campo ha solo un'etichetta o dei segni"},
+    ReasonCase{"RegistryLabelInQuotesAlone", "\"IBAN:\" ", false, "manca l'IBAN: il campo ha solo un'etichetta o dei segni"},
+    ReasonCase{"RegistryHyphenAlone", "-", false, "manca l'IBAN: il campo ha solo un'etichetta o dei segni"},
     ReasonCase{"RegistryTooShort", "I", false, "troppo corto (1 carattere)"},
     ReasonCase{"RegistryControlInCountryEscaped", "\x85T60X0542811101000000123456", false, "paese sconosciuto: \\xc2\\x85T"},
     ReasonCase{"RegistryUnknownCountry", "US12345678", false, "paese sconosciuto: US"},
@@ -851,6 +856,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reason, testing::Values(
     ReasonCase{"RegistryAccountNumber", "CZ0401000000000000000000", false, "numero di conto impossibile: per la Cechia deve avere almeno due cifre diverse da zero"}
 ), CaseNames::ByName());
 // clang-format on
+
+// A BBAN field with nothing left once blanks, a label and marks are taken
+// off is empty only when it held blanks alone.
+TEST(Reason, OfANothingBbanSaysWhatTheFieldHeld)
+{
+    Judge judge;
+    Verdict v;
+    judge.Bban(" \xA0", v);
+    EXPECT_EQ(v.Note(), "campo vuoto");
+    for (const char* text : {"IBAN", "-", "\"\""}) {
+        judge.Bban(text, v);
+        EXPECT_FALSE(v.correct) << text;
+        EXPECT_EQ(v.Note(), "manca il BBAN: il campo ha solo un'etichetta o dei segni") << text;
+    }
+}
 
 // A warned verdict is correct, says its warning alone beside the note, and
 // is counted with the warnings; the others carry none.
