@@ -347,7 +347,8 @@ int Code(std::string_view digits)
     return value;
 }
 
-// Why a code is not 1 to 5 digits: "l'ABI ha 6 cifre (al massimo 5)".
+// Why a code is not 1 to 5 digits: "l'ABI ha 6 cifre (al massimo 5)",
+// "il CAB deve avere solo cifre: 'Milano'".
 std::string CodeReason(std::string_view name, std::string_view code)
 {
     std::string reason(name);
@@ -355,7 +356,7 @@ std::string CodeReason(std::string_view name, std::string_view code)
         return reason + " manca";
     for (const char c : code)
         if (!IsDigit(c))
-            return reason + " ha solo cifre: '" + std::string(code) + "'";
+            return reason + " deve avere solo cifre: '" + std::string(code) + "'";
     reason += " ha ";
     AddNumber(reason, code.size());
     reason += " cifre (al massimo 5)";

@@ -247,7 +247,7 @@ done <<'EOF'
 1|out|l'ABI ha 6 cifre (al massimo 5)|cin 054289 11101 000000123456
 1|out|il conto deve avere 12 caratteri, ne ha 13|cin 5428 11101 0000001234567
 0|out|	corretto	X|cin 5428 11101 123456
-1|out|l'ABI ha solo cifre: 'ABCDE'|cin ABCDE 11101 000000123456
+1|out|l'ABI deve avere solo cifre: 'ABCDE'|cin ABCDE 11101 000000123456
 0|out|	corretto	V	IT79V0542811101IBAN00012345|cin --iban 05428 11101 IBAN00012345
 1|out|carattere non ammesso '«' alla posizione 6 del conto|cin 05428 11101 12345«
 1|out|campo vuoto|iban --column 3 export.csv

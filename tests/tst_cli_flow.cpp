@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerdictColumnsOf, testing::Values(
     ColumnsOfVerdict{"CinPadded", Mode::Cin, {"5428", "11101", "123456"},
                      {"corretto", "", "X", "X0542811101000000123456", Iban}},
     ColumnsOfVerdict{"CinWrong", Mode::Cin, {"5428x", "11101", "123456"},
-                     {"errato", "l'ABI ha solo cifre: '5428x'", "", "", ""}},
+                     {"errato", "l'ABI deve avere solo cifre: '5428x'", "", "", ""}},
     ColumnsOfVerdict{"Bic", Mode::Bic, {"BCITITMM"}, {"corretto", "Italia", "IT"}}
 ), CaseNames::ByName());
 // clang-format on

@@ -249,7 +249,7 @@ expect(cinFields[0][0] < 150 && cinFields[1][0] < 150 && cinFields[2][0] < 260 &
 await clear('abi');
 await page.keyboard.type('ABCDE');
 await page.keyboard.press('Enter');
-await waitText('#cin-verdict', "errato: l'ABI ha solo cifre: 'ABCDE'", 'a wrong ABI');
+await waitText('#cin-verdict', "errato: l'ABI deve avere solo cifre: 'ABCDE'", 'a wrong ABI');
 
 // Controlla BBAN e BIC.
 await tabTo('tab-bban');
