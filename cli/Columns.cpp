@@ -189,6 +189,15 @@ std::string Named(int column, const std::vector<std::string>* header)
 }
 
 const std::string_view Another = "per sceglierne un'altra: --colonna N o --colonna NOME";
+// --colonna gives cin the ABI's column and the two after it, which the hint
+// says: the columns chosen may lie apart.
+const std::string_view Cin = "--colonna N o --colonna NOME, quella dell'ABI, seguita da CAB e conto";
+
+// How to pick other columns than the ones chosen.
+std::string AnotherFor(std::size_t parts)
+{
+    return parts == 1 ? std::string(Another) : "per sceglierne altre: " + std::string(Cin);
+}
 
 } // namespace
 
@@ -258,7 +267,7 @@ ColumnChoice ChooseColumns(const std::vector<std::vector<std::string>>& all, Mod
             }
             if (other > 0)
                 choice.message += "; anche la colonna " + Named(other, header) + " potrebbe esserlo";
-            choice.message += "; " + std::string(Another);
+            choice.message += "; " + AnotherFor(parts);
             return choice;
         }
     }
@@ -294,11 +303,12 @@ ColumnChoice ChooseColumns(const std::vector<std::vector<std::string>>& all, Mod
                                      : "colonne " + Named(bestColumn, header) + ", " + Named(bestColumn + 1, header)
                                      + " e " + Named(bestColumn + 2, header))
             + ", da ciò che contengono le prime righe"
-            + (header ? "; la riga 1 è un'intestazione e non si giudica" : "") + "; " + std::string(Another);
+            + (header ? "; la riga 1 è un'intestazione e non si giudica" : "") + "; " + AnotherFor(parts);
         return choice;
     }
     choice.how = ColumnChoice::How::None;
     choice.message = "nessuna colonna sembra di " + std::string(code) + (header ? ", né per il nome né" : "")
-        + " per ciò che contiene: sceglila con --colonna N o --colonna NOME";
+        + " per ciò che contiene: "
+        + (parts == 1 ? std::string("sceglila con --colonna N o --colonna NOME") : "sceglile con " + std::string(Cin));
     return choice;
 }

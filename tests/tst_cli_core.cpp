@@ -1382,6 +1382,9 @@ TEST_P(Columns, AreFoundByNameOrContent)
 
 const std::string Iban = "IT60X0542811101000000123456";
 const char* const Another = "; per sceglierne un'altra: --colonna N o --colonna NOME";
+const char* const AnotherCin
+    = "; per sceglierne altre: --colonna N o --colonna NOME, quella dell'ABI, seguita da CAB e "
+      "conto";
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, Columns, testing::Values(
@@ -1431,7 +1434,17 @@ TEST(Columns, SayTheChoiceAndHowToPickAnother)
             + std::string(Another));
     const std::vector<std::vector<std::string>> cin = {{"Nome", "ABI", "CAB", "C/C"}, {"Rossi", "05428", "11101", "1"}};
     EXPECT_EQ(ChooseColumns(cin, Mode::Cin, HeaderRule::Detect).message,
-        "colonne 2 «ABI», 3 «CAB» e 4 «C/C», dall'intestazione" + std::string(Another));
+        "colonne 2 «ABI», 3 «CAB» e 4 «C/C», dall'intestazione" + std::string(AnotherCin));
+    // --colonna gives cin the ABI's column and the two after it: a hint
+    // that left that out would, for columns apart, judge other fields.
+    const std::vector<std::vector<std::string>> apart
+        = {{"Nome", "ABI", "Città", "CAB", "C/C"}, {"Rossi", "05428", "Milano", "11101", "1"}};
+    EXPECT_EQ(ChooseColumns(apart, Mode::Cin, HeaderRule::Detect).message,
+        "colonne 2 «ABI», 4 «CAB» e 5 «C/C», dall'intestazione" + std::string(AnotherCin));
+    const std::vector<std::vector<std::string>> none = {{"Nome", "ABI", "CAB"}, {"Rossi", "05428", "11101"}};
+    EXPECT_EQ(ChooseColumns(none, Mode::Cin, HeaderRule::Detect).message,
+        "nessuna colonna sembra di ABI, CAB e conto, né per il nome né per ciò che contiene: sceglile con "
+        "--colonna N o --colonna NOME, quella dell'ABI, seguita da CAB e conto");
     const std::vector<std::vector<std::string>> data = {{"Rossi", Iban}, {"Bianchi", Iban}};
     EXPECT_EQ(ChooseColumns(data, Mode::Iban, HeaderRule::Detect).message,
         "colonna 2, da ciò che contengono le prime righe" + std::string(Another));
