@@ -69,7 +69,7 @@ bool LooksLikeCode(const std::string& field, Mode mode)
     case Mode::Bic: {
         const std::string e = Compact(field);
         return (e.size() == 8 || e.size() == 11) && AllOf(std::string_view(e).substr(0, 6), IsCapital)
-            && AllOf(e, DigitOrCapital);
+            && AllOf(e, DigitOrCapital) && !NamesABic(field);
     }
     case Mode::Bban: {
         const std::string e = Compact(field);
@@ -219,6 +219,11 @@ std::string ColumnKey(std::string_view name)
     const std::size_t first = key.find_first_not_of(" \t");
     const std::size_t last = key.find_last_not_of(" \t");
     return first == std::string::npos ? std::string() : key.substr(first, last - first + 1);
+}
+
+bool NamesABic(std::string_view field)
+{
+    return Score(std::string(field), {"bic", "swift"}) > 0;
 }
 
 ColumnChoice ChooseColumns(const std::vector<std::vector<std::string>>& all, Mode mode, HeaderRule rule)

@@ -14,6 +14,11 @@
 // lower case and without their accents (the Latin-1 ones, of UTF-8 text).
 std::string ColumnKey(std::string_view name);
 
+// Whether a field names the BIC's column, by the name "BIC" or "SWIFT" or a
+// word of it ("Codice SWIFT", "BIC SWIFT"): a header's name, though its
+// letters alone would have a BIC's length.
+bool NamesABic(std::string_view field);
+
 // Whether the first record is a header: found out, or as --intestazione and
 // --senza-intestazione say.
 enum class HeaderRule { Detect, Present, Absent };

@@ -204,7 +204,7 @@ bool LooksLikeHeader(std::string_view field, Mode mode)
     if (mode == Mode::Bic) {
         const std::string e = BkUtils::ElectronicFormat(field);
         const bool lettersOnly = std::all_of(e.begin(), e.end(), BkUtils::IsCapital);
-        if (lettersOnly && (e.size() == 8 || e.size() == 11))
+        if (lettersOnly && (e.size() == 8 || e.size() == 11) && !NamesABic(field))
             return false;
     }
     return true;

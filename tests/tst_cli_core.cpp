@@ -734,7 +734,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Header, testing::Values(
     HeaderCase{"BicOfElevenInLowerCase", "deutdeffxxx", Mode::Bic, false},
     HeaderCase{"BicWordOfNineLetters", "CODICEBIC", Mode::Bic, true},
     HeaderCase{"EightLettersAsAnIbanHeader", "FORNITOR", Mode::Iban, true},
-    HeaderCase{"NoBreakSpacesAreNoWords", "\xC2\xA0 \xA0", Mode::Iban, false}
+    HeaderCase{"NoBreakSpacesAreNoWords", "\xC2\xA0 \xA0", Mode::Iban, false},
+    HeaderCase{"BicNamedInElevenLetters", "Codice SWIFT", Mode::Bic, true},
+    HeaderCase{"BicNamedInEightLetters", "BIC SWIFT", Mode::Bic, true},
+    HeaderCase{"BicNamedSwiftFirst", "swift bic", Mode::Bic, true}
 ), CaseNames::ByName());
 // clang-format on
 
@@ -1411,6 +1414,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Columns, testing::Values(
     ColumnsCase{"OneColumnHeaderLeftToTheChecker", {"IBAN", Iban},
                 Mode::Iban, HeaderRule::Detect, ColumnChoice::How::Single, false, {}, 0, ""},
     ColumnsCase{"BicBySwift", {"Banca;BIC/SWIFT", "Intesa;BCITITMM"},
+                Mode::Bic, HeaderRule::Detect, ColumnChoice::How::Header, true, {2}, 0, ""},
+    ColumnsCase{"BicByCodiceSwift", {"Banca;Codice SWIFT", "Intesa;BCITITMM"},
+                Mode::Bic, HeaderRule::Detect, ColumnChoice::How::Header, true, {2}, 0, ""},
+    ColumnsCase{"BicBySwiftBic", {"Banca;BIC SWIFT;Paese", "Intesa;BCITITMM;Italia", "UniCredit;UNCRITMMXXX;Italia"},
                 Mode::Bic, HeaderRule::Detect, ColumnChoice::How::Header, true, {2}, 0, ""},
     ColumnsCase{"CinByNames", {"Nome;ABI;CAB;C/C", "Rossi;05428;11101;123456"},
                 Mode::Cin, HeaderRule::Detect, ColumnChoice::How::Header, true, {2, 3, 4}, 0, ""},
