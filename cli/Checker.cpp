@@ -157,6 +157,26 @@ bool Checker::SkipHeader(const RecordReader::Record& record, const std::string& 
     }
     if (!m_keptHeader)
         KeepHeader(record.text);
+    else if (m_options.showAll && m_options.format != Format::Tsv && Csv() && !SameHeader(record.text)) {
+        // Every field goes under the first input's names (the CSV's header
+        // row, the JSON's keys): this input's would be under names not theirs.
+        std::vector<std::string_view> fields;
+        CsvFields(record.text, m_delimiter, fields, m_recordScratches);
+        m_notices.HeaderUnlikeTheFirst(name, std::vector<std::string>(fields.begin(), fields.end()));
+        return false;
+    }
+    return true;
+}
+
+bool Checker::SameHeader(std::string_view header)
+{
+    std::vector<std::string_view> fields;
+    CsvFields(header, m_delimiter, fields, m_recordScratches);
+    if (fields.size() != m_header.fields.size())
+        return false;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (ColumnKey(fields[i]) != ColumnKey(m_header.fields[i]))
+            return false;
     return true;
 }
 

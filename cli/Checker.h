@@ -104,6 +104,8 @@ private:
     // The first record as the header: the named columns found in it, and
     // kept for the writers; false, having said why, when a name is not there.
     [[gnu::noinline]] bool SkipHeader(const RecordReader::Record& record, const std::string& name);
+    // Whether header has the kept header's fields, case and accents aside.
+    bool SameHeader(std::string_view header);
     // The columns of the --mostra fields given by their names in header;
     // false, having said why, when it lacks one.
     bool FindShownColumns(std::string_view header, const std::string& name);

@@ -152,3 +152,11 @@ Notices& StandardError()
     static StandardErrorNotices notices;
     return notices;
 }
+
+void StandardErrorNotices::HeaderUnlikeTheFirst(const std::string& name, const std::vector<std::string>& names)
+{
+    std::fprintf(stderr,
+        "%s: %s: l'intestazione (%s) non è quella del primo file, e con --mostra tutto ogni campo va sotto i nomi "
+        "di quella: il file non si giudica; controllalo da solo\n",
+        Program, name.c_str(), Listed(names).c_str());
+}

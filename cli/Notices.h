@@ -71,6 +71,10 @@ public:
     virtual void WorkbookProblem(const std::string& /*name*/, const std::string& /*problem*/) { }
     // A read error of the input before any line (errno error).
     virtual void InputReadError(const std::string& /*name*/, int /*error*/) { }
+    // --mostra tutto, an input after the first: its header (names: its
+    // fields) names other columns than the first input's, under whose names
+    // every field is written; the input is not judged.
+    virtual void HeaderUnlikeTheFirst(const std::string& /*name*/, const std::vector<std::string>& /*names*/) { }
 };
 
 // The command line's notices: each said on standard error in Italian,
@@ -99,6 +103,7 @@ public:
     void OldOrProtectedWorkbook(const std::string& name) override;
     void WorkbookProblem(const std::string& name, const std::string& problem) override;
     void InputReadError(const std::string& name, int error) override;
+    void HeaderUnlikeTheFirst(const std::string& name, const std::vector<std::string>& names) override;
 
 private:
     bool m_progressShown = false;

@@ -76,6 +76,13 @@ public:
     {
         said.push_back("stopped " + name + " " + std::to_string(line) + " " + std::string(why));
     }
+    void HeaderUnlikeTheFirst(const std::string& name, const std::vector<std::string>& names) override
+    {
+        std::string line = "header-unlike " + name + " has";
+        for (const std::string& n : names)
+            line += " [" + n + "]";
+        said.push_back(line);
+    }
 };
 
 // A text, then a read that fails with error (why: a source's own reason).
@@ -461,6 +468,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, WholeSheet, testing::Values(
     WholeCase{"ShownByANameTheHeaderLacks", {"iban", "--mostra", "Fornitore"}, Sheet, false, ""}
 ), CaseNames::ByName());
 // clang-format on
+
+// --mostra tutto writes every input's fields under the first input's
+// header (the CSV's header row, the JSON's keys): a later input whose header
+// names other columns would put its fields under names that are not theirs
+// (an old IBAN under "IBAN"), so it is refused; one with the same names,
+// case and accents aside, is read. Tab-separated lines name no field.
+TEST(WholeSheet, OfSeveralInputsTakesOnlyTheFirstsHeader)
+{
+    for (const char* format : {"json", "csv"}) {
+        const Options options = Parsed({"iban", "--mostra", "tutto", "--formato", format});
+        MemorySink sink;
+        std::vector<bool> read;
+        RecordingNotices notices;
+        {
+            Output out(sink);
+            Checker checker(options, out, notices);
+            for (const std::string& text : {"Nome;IBAN\nRossi;" + Iban + "\n", "NOME;Iban\nVerdi;" + Iban + "\n",
+                     "Nome;IBAN;IBAN vecchio\nBianchi;" + Iban + ";IT70B0306909606100000000123\n"}) {
+                MemorySource source(text, {});
+                read.push_back(checker.Run(source, "f" + std::to_string(read.size() + 1) + ".csv", "x"));
+            }
+            checker.Finish();
+            EXPECT_TRUE(out.Flush());
+        }
+        EXPECT_EQ(read, (std::vector<bool> {true, true, false})) << format;
+        EXPECT_EQ(notices.said.back(), "header-unlike f3.csv has [Nome] [IBAN] [IBAN vecchio]") << format;
+        EXPECT_NE(sink.text.find("Verdi"), std::string::npos) << format;
+        EXPECT_EQ(sink.text.find("Bianchi"), std::string::npos) << format;
+    }
+    // Without --mostra tutto each input's columns are its own, and
+    // tab-separated lines name none: nothing refused.
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>> {
+             {"iban", "--mostra", "Nome", "--formato", "json"}, {"iban", "--mostra", "tutto"}}) {
+        const Options options = Parsed(words);
+        MemorySink sink;
+        Output out(sink);
+        RecordingNotices notices;
+        Checker checker(options, out, notices);
+        for (const std::string& text :
+            {"Nome;IBAN\nRossi;" + Iban + "\n", "Nome;IBAN;Nota\nBianchi;" + Iban + ";x\n"}) {
+            MemorySource source(text, {});
+            EXPECT_TRUE(checker.Run(source, "f.csv", "x")) << testing::PrintToString(words);
+        }
+    }
+}
 
 TEST(CommandLine, ReadsTheHeadersAndShowOptions)
 {
