@@ -133,8 +133,154 @@ std::size_t ValidUtf8(std::string_view text, bool& incomplete)
     }
 }
 
-DecodingSource::DecodingSource(Source& source, Encoding encoding, std::function<void()> switched)
+Utf16Source::Utf16Source(Source& source)
     : m_source(source)
+{
+}
+
+namespace {
+
+void PutUtf8(char32_t code, std::string& to)
+{
+    if (code < 0x80) {
+        to += static_cast<char>(code);
+    } else if (code < 0x800) {
+        to += static_cast<char>(0xC0 | (code >> 6));
+        to += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        to += static_cast<char>(0xE0 | (code >> 12));
+        to += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        to += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        to += static_cast<char>(0xF0 | (code >> 18));
+        to += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        to += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        to += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+} // namespace
+
+void Utf16Source::Decode(bool end)
+{
+    const auto unit = [this](std::size_t at) {
+        const auto a = static_cast<unsigned char>(m_raw[at]), b = static_cast<unsigned char>(m_raw[at + 1]);
+        return static_cast<char32_t>(m_order == Order::Little ? a | (b << 8) : (a << 8) | b);
+    };
+    std::size_t at = 0;
+    while (at + 2 <= m_raw.size()) {
+        const char32_t u = unit(at);
+        if (u >= 0xD800 && u < 0xDC00) {
+            if (at + 4 > m_raw.size()) {
+                if (!end)
+                    break; // its pair may come with the next read
+                m_ready += Replacement;
+                at += 2;
+                continue;
+            }
+            const char32_t low = unit(at + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                PutUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), m_ready);
+                at += 4;
+            } else {
+                m_ready += Replacement;
+                at += 2;
+            }
+        } else if (u >= 0xDC00 && u < 0xE000) {
+            m_ready += Replacement;
+            at += 2;
+        } else {
+            PutUtf8(u, m_ready);
+            at += 2;
+        }
+    }
+    m_raw.erase(0, at);
+    if (end && !m_raw.empty()) {
+        m_ready += Replacement; // an odd last byte
+        m_raw.clear();
+    }
+}
+
+bool Utf16Source::Utf16()
+{
+    if (m_order == Order::Unknown) {
+        // Two bytes tell: a read may bring one.
+        char two[2];
+        while (m_start.size() < 2) {
+            int e = 0;
+            const std::size_t n = m_source.Read(two, 2 - m_start.size(), e);
+            if (n == 0) {
+                m_eof = true;
+                m_error = e;
+                break;
+            }
+            m_start.append(two, n);
+        }
+        const bool little = m_start == "\xFF\xFE", big = m_start == "\xFE\xFF";
+        m_order = little ? Order::Little : big ? Order::Big : Order::None;
+        if (little || big)
+            m_start.clear();
+    }
+    return m_order == Order::Little || m_order == Order::Big;
+}
+
+std::size_t Utf16Source::Read(char* to, std::size_t size, int& error)
+{
+    for (;;) {
+        if (m_readyAt < m_ready.size()) {
+            const std::size_t n = std::min(size, m_ready.size() - m_readyAt);
+            std::memcpy(to, m_ready.data() + m_readyAt, n);
+            m_readyAt += n;
+            if (m_readyAt == m_ready.size()) {
+                m_ready.clear();
+                m_readyAt = 0;
+            }
+            return n;
+        }
+        if (m_order == Order::None) {
+            if (m_startAt < m_start.size()) {
+                const std::size_t n = std::min(size, m_start.size() - m_startAt);
+                std::memcpy(to, m_start.data() + m_startAt, n);
+                m_startAt += n;
+                return n;
+            }
+            if (m_eof) {
+                if (m_error != 0)
+                    error = m_error;
+                return 0;
+            }
+            return m_source.Read(to, size, error);
+        }
+        if (m_order == Order::Unknown) {
+            Utf16();
+            continue;
+        }
+        if (m_eof) {
+            if (m_error != 0)
+                error = m_error;
+            return 0;
+        }
+        const std::size_t kept = m_raw.size(), want = std::max<std::size_t>(size, 4096);
+        m_raw.resize(kept + want);
+        int e = 0;
+        const std::size_t n = m_source.Read(m_raw.data() + kept, want, e);
+        m_raw.resize(kept + n);
+        if (n == 0) {
+            m_eof = true;
+            m_error = e;
+        }
+        Decode(m_eof);
+        if (m_eof && m_ready.empty()) {
+            if (m_error != 0)
+                error = m_error;
+            return 0;
+        }
+    }
+}
+
+DecodingSource::DecodingSource(Source& source, Encoding encoding, std::function<void()> switched)
+    : m_utf16(source)
+    , m_source(m_utf16)
     , m_encoding(encoding)
     , m_switched(std::move(switched))
 {
@@ -193,6 +339,11 @@ std::size_t DecodingSource::DecodeHeld(char* to, std::size_t size)
 
 std::size_t DecodingSource::Read(char* to, std::size_t size, int& error)
 {
+    if (!m_begun) {
+        m_begun = true;
+        if (m_utf16.Utf16())
+            m_encoding = Encoding::Utf8;
+    }
     for (;;) {
         if (m_readyAt < m_ready.size() || m_heldAt < m_held.size()) {
             if (const std::size_t n = DecodeHeld(to, size); n > 0)

@@ -12,7 +12,39 @@
 // the first byte that is not, and as Windows-1252 from that byte on.
 enum class Encoding { Detect, Utf8, Windows1252 };
 
-// The bytes of another source as UTF-8, always valid, whatever the input:
+// Another source as it comes, unless it begins with a UTF-16 byte-order
+// mark (FF FE or FE FF, what Excel's "Testo Unicode" begins with): then its
+// UTF-16 as UTF-8, without the mark, each unpaired surrogate and an odd last
+// byte as U+FFFD. What comes out depends on the bytes alone, never on how
+// the reads fell; a read error is passed on after the bytes before it.
+class Utf16Source : public Source {
+public:
+    explicit Utf16Source(Source& source);
+    std::size_t Read(char* to, std::size_t size, int& error) override;
+    // Whether the input is UTF-16: its first bytes read to tell, once.
+    bool Utf16();
+    std::uint64_t Size() const override { return m_source.Size(); }
+    std::string_view Why() const override { return m_source.Why(); }
+
+private:
+    enum class Order { Unknown, None, Little, Big };
+    // The UTF-16 read so far into m_ready, but for an odd byte or a high
+    // surrogate that may still be paired; at the end, those too.
+    void Decode(bool end);
+
+    Source& m_source;
+    Order m_order = Order::Unknown;
+    std::string m_start; // the first bytes, read to look for the mark
+    std::size_t m_startAt = 0;
+    std::string m_raw; // UTF-16 bytes not yet decoded
+    std::string m_ready; // UTF-8 still to give
+    std::size_t m_readyAt = 0;
+    bool m_eof = false;
+    int m_error = 0; // of the read that ended the input
+};
+
+// The bytes of another source as UTF-8, always valid, whatever the input
+// (after Utf16Source, so a UTF-16 input is UTF-8 to it whatever encoding says):
 // - Utf8: valid UTF-8 comes through unchanged; each byte that begins no
 //   valid sequence becomes U+FFFD.
 // - Windows1252: every byte from 128 up becomes its character in UTF-8
@@ -36,13 +68,15 @@ private:
     std::size_t DecodeHeld(char* to, std::size_t size);
     void Switch();
 
-    Source& m_source;
+    Utf16Source m_utf16;
+    Source& m_source; // m_utf16
     Encoding m_encoding;
     std::function<void()> m_switched;
     std::string m_held; // raw bytes still to decode
     std::size_t m_heldAt = 0;
     std::string m_ready; // decoded bytes still to give
     std::size_t m_readyAt = 0;
+    bool m_begun = false; // the first read is done: a UTF-16 input is UTF-8 from m_utf16
     std::string m_carry; // the start of a UTF-8 sequence the last read cut
     std::string m_raw; // Windows-1252 as read, before it is decoded
     bool m_eof = false;

@@ -80,7 +80,8 @@ Opzioni:
   --codifica NOME      utf-8 o windows-1252 (anche cp1252 o latin-1): come
                        leggere i file; senza, un file che non è UTF-8 si legge
                        come Windows-1252 (il CSV di Excel su un PC italiano) e
-                       lo standard error lo dice
+                       lo standard error lo dice; uno con il BOM di UTF-16 (il
+                       "Testo Unicode" di Excel) si legge sempre come UTF-16
   --foglio NOME        il foglio da leggere di un file .xlsx o .ods (senza,
                        il primo)
   --formato NOME       tsv (il predefinito), csv, json o xlsx: vedi USCITA

@@ -139,6 +139,10 @@ for i in $(seq 80); do printf '05428;11101;%012d\r\n0542;1110;IBAN%d\r\n0542X;11
     for i in $(seq 30); do printf '05428;"Rossi\r\n%d";11101;"a;b";%012d\r\n0542;Bianchi;1110;;IBAN%d\r\n' "$i" "$i" "$i"; done
 } >"$work/apart.csv"
 
+# The export as Excel saves "Testo Unicode": UTF-16 after its byte-order
+# mark, which a read may split as it splits its every character.
+{ printf '\xff\xfe'; tail -c +4 "$work/export.csv" | iconv -f UTF-8 -t UTF-16LE; } >"$work/export16.txt"
+
 # Each input with a mode: INPUT|ARGUMENTS.
 cases='
 export.csv|iban --colonna IBAN --mostra 1 --formato csv
@@ -152,6 +156,7 @@ commas.csv|iban --colonna IBAN --mostra 1
 commas.csv|iban --mostra tutto
 export.csv|iban --mostra tutto --formato csv
 apart.csv|cin --mostra tutto --formato json
+export16.txt|iban --mostra tutto --formato json
 '
 # The ways beside the file for every input; then those for what an input
 # holds: quotes or bytes from 128 up, lines of 64 KiB, a small size (a byte

@@ -105,6 +105,8 @@ def fixtures(work):
     os.mkdir(excel)
     # The CSV that Excel writes on an Italian PC: Windows-1252, ";".
     soffice(excel, os.path.join(work, "fornitori.xlsx"), "csv", outfilter="Text - txt - csv (StarCalc):59,34,1252")
+    # Excel's "Testo Unicode": UTF-16 after its byte-order mark, tabs.
+    soffice(excel, os.path.join(work, "fornitori.xlsx"), "txt", outfilter="Text - txt - csv (StarCalc):9,34,65535")
     # A file named .xlsx that is text, and a workbook named .csv.
     with open(os.path.join(work, "testo.xlsx"), "w") as f:
         f.write("IT60X0542811101000000123456\n")
@@ -180,7 +182,7 @@ def main():
         status, want, _ = check(args + [source])
         expect("the CSV", status == 1 and len(want.splitlines()) == 4, want)
         expected = verdicts(want)
-        for name in ["fornitori.xlsx", "fornitori.ods", "excel/fornitori.csv", "foglio.csv"]:
+        for name in ["fornitori.xlsx", "fornitori.ods", "excel/fornitori.csv", "excel/fornitori.txt", "foglio.csv"]:
             path = os.path.join(work, name)
             status, out, err = check(args + [path])
             got = verdicts(out)

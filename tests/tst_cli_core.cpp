@@ -656,7 +656,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, Decoding, testing::Values(
                  "a\xEF\xBF\xBD" "b\xC3\xA0\xEF\xBF\xBD\xEF\xBF\xBD", false},
     DecodingCase{"AccentAfterALongAsciiRun", std::string(114, 'a') + "\xE0" + std::string(70, 'b'), Encoding::Detect,
                  std::string(114, 'a') + "\xC3\xA0" + std::string(70, 'b'), true},
-    DecodingCase{"ForcedWindows1252", "\xC3\xA0", Encoding::Windows1252, "\xC3\x83\xC2\xA0", false}
+    DecodingCase{"ForcedWindows1252", "\xC3\xA0", Encoding::Windows1252, "\xC3\x83\xC2\xA0", false},
+    DecodingCase{"Utf16LittleEndianByItsMark", std::string("\xFF\xFEI\0T\0;\0\xE0\0\r\0\n\0", 14), Encoding::Detect,
+                 "IT;\xC3\xA0\r\n", false},
+    DecodingCase{"Utf16BigEndianByItsMark", std::string("\xFE\xFF\0I\0T\x20\xAC", 8), Encoding::Detect,
+                 "IT\xE2\x82\xAC", false},
+    DecodingCase{"Utf16WhateverTheEncodingGiven", std::string("\xFF\xFEI\0\xE0\0", 6), Encoding::Windows1252,
+                 "I\xC3\xA0", false},
+    DecodingCase{"Utf16SurrogatePair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), Encoding::Detect, "\xF0\x9F\x98\x80", false},
+    DecodingCase{"Utf16LoneSurrogatesAndOddByteRepaired", std::string("\xFF\xFE\x3D\xD8" "a\0" "\x00\xDE" "b", 9),
+                 Encoding::Detect, "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD", false},
+    DecodingCase{"Utf16HighSurrogateAtTheEnd", "\xFF\xFE\x3D\xD8", Encoding::Detect, "\xEF\xBF\xBD", false},
+    DecodingCase{"Utf16MarkAlone", "\xFF\xFE", Encoding::Detect, "", false},
+    DecodingCase{"HalfAMarkIsWindows1252", "\xFF", Encoding::Detect, "\xC3\xBF", true},
+    DecodingCase{"MarkPastTheStartIsWindows1252", "a\xFF\xFE", Encoding::Detect, "a\xC3\xBF\xC3\xBE", true}
 ), CaseNames::ByName());
 // clang-format on
 

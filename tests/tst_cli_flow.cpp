@@ -368,6 +368,21 @@ std::string LongRecords()
     return text;
 }
 
+// UTF-8 text of Latin-1 characters as Excel saves "Testo Unicode": UTF-16,
+// little-endian, after its byte-order mark.
+std::string Utf16(const std::string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0xC0)
+            c = static_cast<unsigned char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
+        bytes += static_cast<char>(c);
+        bytes += '\0';
+    }
+    return bytes;
+}
+
 std::string LongOut()
 {
     std::string out;
@@ -409,6 +424,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FlowChooses, testing::Values(
     FlowCase{"BomAndQuotedBreaksInTheHeader", {"bic"}, "\xEF\xBB\xBF\"Banca\nnome\";BIC\nIntesa;BCITITMM\n", true,
              "2\tBCITITMM\tcorretto\tItalia\n",
              {"delimiter f.csv ;", "columns f.csv how 1 header 1 columns 2 other 0 names [Banca\nnome] [BIC]"}},
+    FlowCase{"Utf16AsExcelSavesUnicodeText", {"iban"}, Utf16("Nome\tIBAN\r\nSociet\xC3\xA0\t" + Iban + "\r\n"), true,
+             "2\t" + Iban + Correct,
+             {"delimiter f.csv \t", "columns f.csv how 1 header 1 columns 2 other 0 names [Nome] [IBAN]"}},
     FlowCase{"StartPastThePeek", {"iban"}, LongRecords(), true, LongOut(),
              {"delimiter f.csv ;", "columns f.csv how 1 header 1 columns 2 other 0 names [Nome] [IBAN] [Note]"}}
 ), CaseNames::ByName());
