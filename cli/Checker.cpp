@@ -61,6 +61,7 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
     m_cinColumns = {abi, abi + 1, abi + 2};
     m_shownColumns = m_options.shown;
     m_skipFirst = m_options.header;
+    m_headerWidth = 0;
     // Text that is not UTF-8 is Windows-1252, what Excel writes on an
     // Italian PC: said once, where it is found. A sheet's cells are UTF-8.
     DecodingSource decoded(
@@ -149,6 +150,11 @@ bool Checker::SkipHeader(const RecordReader::Record& record, const std::string& 
 {
     if (!FindShownColumns(record.text, name))
         return false;
+    if (Csv() && !record.cut) {
+        std::vector<std::string_view> fields;
+        CsvFields(record.text, m_delimiter, fields, m_recordScratches);
+        m_headerWidth = fields.size();
+    }
     if (!m_options.columnName.empty()) {
         if (!FindNamedColumn(record.text, name))
             return false;
@@ -388,6 +394,8 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
     m_totals.warned += m_verdict.warned;
     if (m_options.onlyErrors && m_verdict.correct)
         return;
+    if (!m_verdict.correct && m_headerWidth > 0) [[unlikely]]
+        AddWidthHint(line);
     m_number.MoveTo(number);
     if (!m_fields.empty()) [[unlikely]]
         FindShownFields(line);
@@ -402,6 +410,19 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
     // (0.7 %) of the tab-separated run, whose writer never stops.
     if (m_writer->Stopped()) [[unlikely]]
         m_out.Stop();
+}
+
+void Checker::AddWidthHint(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    CsvFields(line, m_delimiter, fields, m_recordScratches);
+    if (fields.size() <= m_headerWidth)
+        return;
+    std::string note(m_verdict.Note());
+    note += "; la riga ha " + std::to_string(fields.size()) + " campi e l'intestazione " + std::to_string(m_headerWidth)
+        + ": forse un " + DelimiterName(m_delimiter) + " in un campo senza virgolette";
+    m_verdict.note = std::move(note);
+    m_verdict.fixedNote = {};
 }
 
 void Checker::SplitRecord(std::string_view line)

@@ -122,6 +122,10 @@ private:
     [[gnu::noinline]] void Suggest(std::string_view text);
     // The --mostra fields of line into m_fields.
     [[gnu::noinline]] void FindShownFields(std::string_view line);
+    // A wrong line with more fields than its input's header: the reason
+    // adds that a delimiter inside a field without quotes may have moved
+    // the field judged (what a list written by hand can hold).
+    [[gnu::noinline]] void AddWidthHint(std::string_view line);
     // Every field of line into m_record, for a writer that wants them.
     [[gnu::noinline]] void SplitRecord(std::string_view line);
     // The names of the --mostra fields and all the fields of a header line,
@@ -164,6 +168,8 @@ private:
     // found so; the writers have a header (m_header).
     bool m_skipFirst = false;
     bool m_keptHeader = false;
+    // The fields of this input's header, when it has one; 0 otherwise.
+    std::size_t m_headerWidth = 0;
     // The last line number written: the next one is mostly one more.
     LineNumber m_number;
     std::string m_text, m_scratch, m_abi, m_cab, m_shownText, m_fieldScratch;

@@ -427,6 +427,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, FlowChooses, testing::Values(
     FlowCase{"Utf16AsExcelSavesUnicodeText", {"iban"}, Utf16("Nome\tIBAN\r\nSociet\xC3\xA0\t" + Iban + "\r\n"), true,
              "2\t" + Iban + Correct,
              {"delimiter f.csv \t", "columns f.csv how 1 header 1 columns 2 other 0 names [Nome] [IBAN]"}},
+    FlowCase{"WrongWithAFieldMoreThanTheHeaderSaysWhy", {"iban"},
+             "Ragione sociale;P.IVA;IBAN;Importo\nRossi; Figli;01234567890;" + Iban + ";1\nBianchi;0;" + Iban
+                 + ";2\nVerdi;0;" + Iban + ";3;x\n",
+             true,
+             "2\t01234567890\terrato\tpaese sconosciuto: 01; la riga ha 5 campi e l'intestazione 4: forse un ';' in "
+             "un campo senza virgolette\n3\t" + Iban + Correct + "4\t" + Iban + Correct,
+             {"delimiter f.csv ;",
+              "columns f.csv how 1 header 1 columns 3 other 0 names [Ragione sociale] [P.IVA] [IBAN] [Importo]"}},
     FlowCase{"StartPastThePeek", {"iban"}, LongRecords(), true, LongOut(),
              {"delimiter f.csv ;", "columns f.csv how 1 header 1 columns 2 other 0 names [Nome] [IBAN] [Note]"}}
 ), CaseNames::ByName());
