@@ -38,14 +38,20 @@ double Width(std::string_view text)
 
 // Text as libxlsxwriter takes it: a C string, so a NUL byte (which no cell
 // may hold) ends it; and no control character but tab and line end, which
-// XML 1.0 cannot carry.
+// XML 1.0 cannot carry. A cell's line break is a line feed, as spreadsheets
+// write it: a CSV's quoted CRLF (or a lone CR) becomes one.
 std::string CellText(std::string_view text)
 {
     std::string cell;
     cell.reserve(text.size());
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        cell += b < 0x20 && c != '\t' && c != '\n' ? '?' : c;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            if (i + 1 == text.size() || text[i + 1] != '\n')
+                cell += '\n';
+            continue;
+        }
+        cell += static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' ? '?' : c;
     }
     return cell;
 }

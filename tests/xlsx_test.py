@@ -140,7 +140,7 @@ def main():
             f.write('Ragione sociale;P.IVA;IBAN;Importo\r\n'
                     '"Rossi; Figli ""Srl""";01234567890;IT60X0542811101000000123456;1.234,50\r\n'
                     '=2+3;00012345678901234567;IT60X0542811101000000123457;05428\r\n'
-                    '"Caffè\nsecondo piano";;FI3679823415324729;+39\r\n'
+                    '"Caffè\r\nsecondo piano";;FI3679823415324729;+39\r\n'
                     ';;;\r\n'
                     'Verdi;1\r\n'
                     'Neri;2;IT60 X054 2811 1010 0000 0123 456;3;oltre\r\n')
