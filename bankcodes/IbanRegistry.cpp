@@ -283,6 +283,13 @@ const IbanCountry& IssuingRow(std::size_t i)
     return i < Countries ? IbanRegistryTable[i] : OutsideRegistryTable[i - Countries];
 }
 
+// The issuing country number of code (IssuingCountryIndex), or NoIssuer.
+constexpr std::size_t NoIssuer = 0xFF;
+std::size_t IssuingNumber(std::string_view code)
+{
+    return IsCode(code) ? IssuingIndex[Slot(code)] : NoIssuer;
+}
+
 #ifdef RARERADA_SSE2
 
 // All ones in the blanks of x (BlankBytes), and in its "a"-"z". "-" and "."
@@ -314,6 +321,17 @@ inline Window Load(const char* text, std::size_t n)
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16))};
 }
 
+// The kind of each of sixteen bytes x: DigitBit, CapitalBit or 0.
+inline __m128i Kinds(__m128i x)
+{
+    const auto between = [&](char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
+            _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    return _mm_or_si128(_mm_and_si128(between('0', '9'), _mm_set1_epi8(DigitBit)),
+        _mm_and_si128(between('A', 'Z'), _mm_set1_epi8(CapitalBit)));
+}
+
 // How a text of 16 to 32 bytes was cleaned up.
 enum class Cleaned {
     InPlace, // nothing to do: the text is its own electronic format
@@ -321,10 +339,20 @@ enum class Cleaned {
     Blanks, // left to the byte loop, which leaves the blanks out
 };
 
-Cleaned CleanUp(std::string_view text, char* e)
+// The clean-up of a text of 16 to 32 bytes into e. A text of digits and
+// capitals alone, almost every line of a list, is settled by the kinds of
+// its bytes, which go into kinds for the class test (Misfits) to use
+// again: 200,000 lines of gen_ibans, 162.1 M instructions in all against
+// 169.1 M with the blank and lower-case tests first and the kinds found
+// again (callgrind, rarerada-check iban, tab-separated output).
+Cleaned CleanUp(std::string_view text, char* e, Window& kinds)
 {
     const std::size_t n = text.size();
     const Window w = Load(text.data(), n);
+    kinds = {Kinds(w.head), Kinds(w.tail)};
+    const __m128i none = _mm_setzero_si128();
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(kinds.head, none), _mm_cmpeq_epi8(kinds.tail, none))) == 0)
+        return Cleaned::InPlace;
     if (_mm_movemask_epi8(_mm_or_si128(Blanks(w.head), Blanks(w.tail))))
         return Cleaned::Blanks;
     const __m128i lowerHead = Lower(w.head), lowerTail = Lower(w.tail);
@@ -332,31 +360,26 @@ Cleaned CleanUp(std::string_view text, char* e)
         return Cleaned::InPlace;
     const auto upper
         = [](__m128i x, __m128i lower) { return _mm_sub_epi8(x, _mm_and_si128(lower, _mm_set1_epi8(32))); };
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(e), upper(w.head, lowerHead));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(e + n - 16), upper(w.tail, lowerTail));
+    const Window u = {upper(w.head, lowerHead), upper(w.tail, lowerTail)};
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e), u.head);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e + n - 16), u.tail);
+    kinds = {Kinds(u.head), Kinds(u.tail)};
     return Cleaned::Copied;
 }
 
-// The class test of sixteen bytes x, against the masks from at: a bit for
-// each byte whose class they do not allow.
-inline unsigned ChunkMisfits(__m128i x, std::size_t at, const Masks& masks)
+// The class test of sixteen bytes of these kinds, against the masks from
+// at: a bit for each byte whose class they do not allow.
+inline unsigned ChunkMisfits(__m128i kind, std::size_t at, const Masks& masks)
 {
-    const auto between = [&](char low, char high) {
-        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
-            _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
-    };
-    const __m128i kind = _mm_or_si128(_mm_and_si128(between('0', '9'), _mm_set1_epi8(DigitBit)),
-        _mm_and_si128(between('A', 'Z'), _mm_set1_epi8(CapitalBit)));
     const __m128i allowed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks.at.data() + at));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(kind, allowed), _mm_setzero_si128())));
 }
 
-// Nonzero when a position of the electronic text e (16 to 32 bytes) breaks
-// its class.
-unsigned Misfits(const char* e, std::size_t n, const Masks& masks)
+// Nonzero when a position of the electronic text (16 to 32 bytes, n) whose
+// bytes have these kinds breaks its class.
+unsigned Misfits(const Window& kinds, std::size_t n, const Masks& masks)
 {
-    const Window w = Load(e, n);
-    return ChunkMisfits(w.head, 0, masks) | ChunkMisfits(w.tail, n - 16, masks);
+    return ChunkMisfits(kinds.head, 0, masks) | ChunkMisfits(kinds.tail, n - 16, masks);
 }
 
 #endif
@@ -377,10 +400,12 @@ bool FoundStrayCharacter(const char* e, std::size_t n, IbanVerdict& v)
 }
 
 // The checks from the class test on, of e, the electronic format (n bytes)
-// of an IBAN of country's length; misfits: nonzero when the class test found
-// a position whose class does not fit.
-IbanVerdict Judged(const char* e, std::size_t n, const IbanCountry& country, const Masks& masks, unsigned misfits)
+// of an IBAN of the length of the country numbered number (IssuingNumber);
+// misfits: nonzero when the class test found a position whose class does
+// not fit.
+IbanVerdict Judged(const char* e, std::size_t n, std::size_t number, const Masks& masks, unsigned misfits)
 {
+    const IbanCountry& country = IssuingRow(number);
     IbanVerdict v;
     v.length = n;
     v.code[0] = e[0];
@@ -409,7 +434,7 @@ IbanVerdict Judged(const char* e, std::size_t n, const IbanCountry& country, con
         v.fault = IbanFault::CheckDigits;
         return v;
     }
-    if (!InRegistry(country)) {
+    if (number >= Countries) {
         v.warning = RegistryWarning::OutsideRegistry;
         return v;
     }
@@ -446,10 +471,8 @@ const IbanCountry* FindIbanCountry(std::string_view code) noexcept
 
 const IbanCountry* FindIssuingCountry(std::string_view code) noexcept
 {
-    if (!IsCode(code))
-        return nullptr;
-    const std::uint8_t i = IssuingIndex[Slot(code)];
-    return i == 0xFF ? nullptr : &IssuingRow(i);
+    const std::size_t i = IssuingNumber(code);
+    return i == NoIssuer ? nullptr : &IssuingRow(i);
 }
 
 const IbanCountry* FindOutsideRegistry(std::string_view code) noexcept
@@ -480,7 +503,11 @@ IbanVerdict CleanedUp(std::string_view text)
     const char* e = buffer;
     std::size_t n = 0;
 #ifdef RARERADA_SSE2
-    const Cleaned cleaned = text.size() - 16 <= 32 - 16 ? CleanUp(text, buffer) : Cleaned::Blanks;
+    // The kinds of the electronic format's bytes, as CleanUp found them,
+    // while it is the text as CleanUp saw it.
+    Window kinds;
+    const Cleaned cleaned = text.size() - 16 <= 32 - 16 ? CleanUp(text, buffer, kinds) : Cleaned::Blanks;
+    bool kindsKnown = cleaned != Cleaned::Blanks;
     if (cleaned == Cleaned::InPlace)
         e = text.data();
     if (cleaned != Cleaned::Blanks)
@@ -495,6 +522,9 @@ IbanVerdict CleanedUp(std::string_view text)
         kept = n < MaxIbanLength ? n : MaxIbanLength;
         Electronic(text, buffer, kept, BlankBytes.size(), w.lead);
         e = buffer;
+#ifdef RARERADA_SSE2
+        kindsKnown = false;
+#endif
     }
     v.length = n;
     if (n == 0) {
@@ -503,11 +533,15 @@ IbanVerdict CleanedUp(std::string_view text)
     }
     v.code[0] = e[0];
     v.code[1] = n > 1 ? e[1] : '\0';
-    const IbanCountry* country = n > 1 ? FindIssuingCountry(std::string_view(e, 2)) : nullptr;
-    if (!country) {
+    // By its number, which finds its masks and whether it is in the
+    // registry without going back from its row (200,000 lines: 1.7 M fewer
+    // instructions, callgrind, rarerada-check iban).
+    const std::size_t number = n > 1 ? IssuingNumber(std::string_view(e, 2)) : NoIssuer;
+    if (number == NoIssuer) {
         v.fault = IbanFault::UnknownCountry;
         return v;
     }
+    const IbanCountry* country = &IssuingRow(number);
     v.country = country;
     if (n != country->length) {
         // A character that belongs in no IBAN says more than the length it
@@ -517,16 +551,20 @@ IbanVerdict CleanedUp(std::string_view text)
         v.fault = IbanFault::Length;
         return v;
     }
-    const Masks& masks = MasksOf(*country);
+    const Masks& masks = IbanMasks[number];
     unsigned misfits = 0;
 #ifdef RARERADA_SSE2
-    if (n - 16 <= 32 - 16)
-        misfits = Misfits(e, n, masks);
-    else
+    if (n - 16 <= 32 - 16) {
+        if (!kindsKnown) {
+            const Window w = Load(e, n);
+            kinds = {Kinds(w.head), Kinds(w.tail)};
+        }
+        misfits = Misfits(kinds, n, masks);
+    } else
 #endif
         for (std::size_t i = 2; i < n; ++i)
             misfits |= (ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) == 0;
-    return Judged(e, n, *country, masks, misfits);
+    return Judged(e, n, number, masks, misfits);
 }
 
 } // namespace
