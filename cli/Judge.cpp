@@ -123,6 +123,16 @@ constexpr std::string_view WarningWords(BkUtils::RegistryWarning warning)
 // line tests a guard, and no run builds the notes it may never say.
 constexpr std::size_t Warnings = static_cast<std::size_t>(BkUtils::RegistryWarning::OutsideRegistry) + 1;
 
+// WarningWords by the warning's number, for the line of every correct IBAN:
+// the switch there cost 1.0 M more instructions in 200,000 lines
+// (callgrind, rarerada-check iban).
+constexpr std::array<std::string_view, Warnings> AllWarningWords = [] {
+    std::array<std::string_view, Warnings> words;
+    for (std::size_t w = 0; w < Warnings; ++w)
+        words[w] = WarningWords(static_cast<BkUtils::RegistryWarning>(w));
+    return words;
+}();
+
 // Each issuing country by IssuingCountryIndex's number.
 constexpr const BkUtils::IbanCountry& IssuingRow(std::size_t i)
 {
@@ -441,7 +451,7 @@ void Judge::Iban(std::string_view text, Verdict& verdict)
     case IbanFault::None:
         verdict.fixedNote = CountryNote(*v.country, v.warning);
         verdict.country = v.country->code;
-        verdict.warning = WarningWords(v.warning);
+        verdict.warning = AllWarningWords[static_cast<std::size_t>(v.warning)];
         verdict.warned = !verdict.warning.empty();
         return v;
     case IbanFault::CheckDigitRange:
