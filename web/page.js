@@ -737,6 +737,14 @@
       abort: () => { pieces.length = 0; },
     };
   };
+  // A port whose other end is closed: what is handed to it is dropped.
+  // (ArrayBuffer's transfer(0) frees nothing in Chromium, and hides the
+  // bytes from the collector: 1.26 GB where 461 MB were.)
+  const drain = (() => {
+    const channel = new MessageChannel();
+    channel.port2.close();
+    return channel.port1;
+  })();
   $('download').addEventListener('click', async () => {
     // The results as rarerada-check --formato csv writes them, from the
     // input the table shows.
@@ -778,8 +786,13 @@
     };
     w.onmessage = ({ data }) => {
       if (data.kind === 'piece') {
-        // Written in order, each piece let go once written.
-        writing = writing.then(() => over || to.write(data.bytes));
+        // Written in order, each piece let go once written: handed to a port
+        // no one reads, its memory goes at once rather than at the page's
+        // next garbage collection (the writable and the Blob keep copies).
+        // Saving the results of 10,000,000 lines took the renderer 461 MB at
+        // most so, 343 MB (from 329 MB; web/tests/bench_page.mjs).
+        const bytes = data.bytes;
+        writing = writing.then(() => over || to.write(bytes)).then(() => drain.postMessage(null, [bytes.buffer]));
         writing.catch((e) => fail(`Scrittura del file non riuscita: ${trouble(e)}`));
         if (data.size) say(`Preparazione dei risultati: ${Math.floor((100 * data.offset) / data.size)} %`);
       } else if (data.kind === 'done') {

@@ -46,9 +46,10 @@ const PieceSize = 4 << 20;
 // The input is read this much at a time, and given to the engine as it
 // asks: a read of the file costs about a millisecond however small (read
 // as the engine asks, 64 KiB at a time, it was 0.39 s of the 1.04 s of a
-// list of 1,000,000 lines), and each slice read is garbage once given, so
-// larger ones only grow the worker (16 MiB: no faster; web/tests/bench_page.mjs).
-const SliceSize = 4 << 20;
+// list of 1,000,000 lines), and each slice read is garbage once given (or,
+// in the download, a piece's memory: hence a piece's size), so larger ones
+// only grow the worker (16 MiB: no faster; web/tests/bench_page.mjs).
+const SliceSize = PieceSize;
 
 onmessage = async (event) => {
   await ready;
@@ -97,8 +98,16 @@ const run = (job, to) => {
   // The slice read and not yet given to the engine, which asks for less.
   let slice = new Uint8Array(0);
   let at = 0;
+  // The memory of the slices given to the engine becomes the download's
+  // pieces, which leave the worker handed over: the slices read were
+  // otherwise the worker's garbage until its next collection, which a run
+  // (one long call of the engine) leaves for late (saving the results of
+  // 10,000,000 lines: the worker's heap at most 16 MB, against 95 MB).
+  const spent = [];
   engine.readInput = (into, want) => {
     if (at === slice.length) {
+      if (job.format === 'csv' && slice.length === PieceSize && spent.length < 2) spent.push(slice);
+      slice = new Uint8Array(0);
       if (offset >= size) return 0;
       slice = readSlice(reader, job.blob, offset, Math.min(SliceSize, size - offset));
       at = 0;
@@ -113,7 +122,7 @@ const run = (job, to) => {
   engine.writeOutput = (pointer, length) => {
     const bytes = engine.HEAPU8.subarray(pointer, pointer + length);
     for (let at = 0; at < bytes.length;) {
-      piece ??= new Uint8Array(PieceSize);
+      piece ??= spent.pop() || new Uint8Array(PieceSize);
       const n = Math.min(bytes.length - at, PieceSize - filled);
       piece.set(bytes.subarray(at, at + n), filled);
       filled += n;

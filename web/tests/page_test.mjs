@@ -319,12 +319,15 @@ const standInDialog = (full = false) => page.evaluate((full) => {
   window.showSaveFilePicker = async ({ suggestedName }) => ({
     name: suggestedName,
     createWritable: async () => ({
+      // The browser's file takes a copy of the bytes, a moment later, and
+      // holds none of them once the write is done: the page lets each go then.
       write: async (bytes) => {
         if (full) throw new DOMException('full', 'QuotaExceededError');
+        await new Promise((r) => setTimeout(r, 0));
         const s = window.saved;
         ++s.writes;
         s.largest = Math.max(s.largest, bytes.byteLength);
-        if (s.keep) s.parts.push(bytes);
+        if (s.keep) s.parts.push(bytes.slice());
       },
       close: async () => { window.saved.closed = true; },
       abort: async () => { window.saved.aborted = true; },
