@@ -79,7 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::string decoded = input;
-    if (decoding == 1)
+    // A UTF-16 byte-order mark makes any decoding UTF-16, then UTF-8.
+    const bool utf16 = decoding != 0 && Textbook::HasUtf16Mark(input);
+    if (utf16)
+        decoded = Textbook::RepairedUtf8(Textbook::FromUtf16(input));
+    else if (decoding == 1)
         decoded = Textbook::DetectedText(input);
     else if (decoding == 2)
         decoded = Textbook::RepairedUtf8(input);
@@ -112,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(reader.Error() == 0, "no error from memory", input);
     Require(n == expected.size(), "every record of the splitter's", input);
     if (decoding == 1)
-        Require(switches == (Textbook::Utf8Prefix(input) < input.size() ? 1 : 0), "one switch, if any", input);
+        Require(
+            switches == (!utf16 && Textbook::Utf8Prefix(input) < input.size() ? 1 : 0), "one switch, if any", input);
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <iconv.h>
@@ -70,6 +71,54 @@ inline std::string DetectedText(const std::string& text)
 {
     const std::size_t valid = Utf8Prefix(text);
     return text.substr(0, valid) + FromWindows1252(text.substr(valid));
+}
+
+// Whether text begins with a UTF-16 byte-order mark: FF FE (little end
+// first) or FE FF.
+inline bool HasUtf16Mark(const std::string& text)
+{
+    return text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
+}
+
+// Text that begins with a UTF-16 byte-order mark, as UTF-8 without the mark:
+// each code unit, or surrogate pair, as iconv converts it; a unit iconv
+// refuses (an unpaired surrogate) and an odd last byte as U+FFFD.
+inline std::string FromUtf16(const std::string& text)
+{
+    const bool little = text[0] == '\xFF';
+    iconv_t cd = iconv_open("UTF-8", little ? "UTF-16LE" : "UTF-16BE");
+    std::string out;
+    std::size_t at = 2;
+    while (at < text.size()) {
+        bool done = false;
+        for (const std::size_t width : {std::size_t(2), std::size_t(4)}) {
+            if (at + width > text.size())
+                break;
+            std::string unit = text.substr(at, width);
+            char* in = unit.data();
+            std::size_t left = width;
+            char buffer[16];
+            char* to = buffer;
+            std::size_t room = sizeof buffer;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const std::size_t r = iconv(cd, &in, &left, &to, &room);
+            if (r != static_cast<std::size_t>(-1) && left == 0) {
+                out.append(buffer, static_cast<std::size_t>(to - buffer));
+                at += width;
+                done = true;
+                break;
+            }
+            // A high surrogate wants its pair: only then try four bytes.
+            if (errno != EINVAL)
+                break;
+        }
+        if (!done) {
+            out += "\xEF\xBF\xBD";
+            at = std::min(at + 2, text.size());
+        }
+    }
+    iconv_close(cd);
+    return out;
 }
 
 } // namespace Textbook
