@@ -2,12 +2,12 @@
 """Writes the one-file page: page.html with the style, the engine (its
 WebAssembly inside), the worker's script and the page's script in place, and
 the program's version, the registry's release and the identifier of the
-sources it was built from. The engine's script carries fflate and the worker's
-sax, both from web/node_modules (npm ci in web/ first). Every script is made
+sources it was built from. The worker's script carries fflate and sax, both
+from web/node_modules (npm ci in web/ first). Every script is made
 smaller by npm's terser (from the same folder) as it goes in: the sources stay
 readable here. The engine's WebAssembly goes in deflated (about a third of
-its bytes) and fflate inflates it as the engine starts: the same bytes that
-emscripten wrote.
+its bytes) and the browser's DecompressionStream inflates it as the engine
+starts: the same bytes that emscripten wrote.
 
 usage: build_page.py ENGINE_JS OUTPUT_HTML VERSION REGISTRY_RELEASE
 """
@@ -22,7 +22,7 @@ import page_sources
 
 here = pathlib.Path(__file__).resolve().parent
 FFLATE = "node_modules/fflate/umd/index.js"
-WORKER = ["node_modules/sax/lib/sax.js", "workbook.js", "worker.js"]
+WORKER = [FFLATE, "node_modules/sax/lib/sax.js", "workbook.js", "worker.js"]
 TERSER = here / "node_modules" / "terser" / "bin" / "terser"
 
 
@@ -49,12 +49,25 @@ def packed(engine):
     deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
     deflated = base64.b64encode(deflate.compress(wasm) + deflate.flush()).decode("ascii")
     engine = inline.sub('"data:application/octet-stream;base64,"', engine)
-    # A loop over atob's text, since Uint8Array.from with a function takes
-    # 19 ms here against 1 (Node 20), and fflate's inflating 6.5 ms.
+    # The base64 read by the browser's Uint8Array.fromBase64 where it has one,
+    # by a loop over atob's text elsewhere (Uint8Array.from with a function
+    # takes 19 ms against the loop's 1, Node 20), and inflated by the
+    # browser's own DecompressionStream: fflate's inflating and the loop, run
+    # once in a fresh tab before V8 has compiled them well, took 35 and 12 ms
+    # of the load to the first verdict (Chromium's profiler, new tab). The
+    # engine is then ready a few tasks later, which page.js and worker.js
+    # wait for.
     return (engine + "\nRarEradaEngine = ((make, wasm) => (options) => {\n"
-            "  const text = atob(wasm), bytes = new Uint8Array(text.length);\n"
-            "  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);\n"
-            "  return make(Object.assign({wasmBinary: fflate.inflateSync(bytes)}, options));\n"
+            "  let bytes;\n"
+            "  if (Uint8Array.fromBase64) bytes = Uint8Array.fromBase64(wasm);\n"
+            "  else {\n"
+            "    const text = atob(wasm);\n"
+            "    bytes = new Uint8Array(text.length);\n"
+            "    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);\n"
+            "  }\n"
+            "  const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));\n"
+            "  return new Response(inflated).arrayBuffer()\n"
+            "    .then((wasmBinary) => make(Object.assign({wasmBinary: new Uint8Array(wasmBinary)}, options)));\n"
             f'}})(RarEradaEngine, "{deflated}");\n')
 
 
@@ -64,11 +77,11 @@ parts = {
     "{{VERSION}}": sys.argv[3],
     "{{RELEASE}}": sys.argv[4],
     "{{STYLE}}": (here / "page.css").read_text(encoding="utf-8"),
-    # fflate first: the engine inflates its WebAssembly with it, and the
-    # worker, which starts with the engine's script, reads workbooks with it.
-    "{{ENGINE}}": small((here / FFLATE).read_text(encoding="utf-8")) + "\n" + small(packed(engine)),
-    # The worker: sax (npm's, as the lock file pins it: web/package.json),
-    # the page's workbook code, the worker.
+    "{{ENGINE}}": small(packed(engine)),
+    # The worker: fflate, which reads workbooks' parts (in the worker alone,
+    # so the page's own start does not set up its tables: 9 ms of a fresh
+    # tab), sax (npm's, as the lock file pins it: web/package.json), the
+    # page's workbook code, the worker.
     "{{WORKER}}": "\n".join(small((here / name).read_text(encoding="utf-8")) for name in WORKER),
     "{{STORE}}": small((here / "store.js").read_text(encoding="utf-8")),
     "{{SCRIPT}}": small((here / "page.js").read_text(encoding="utf-8")),
