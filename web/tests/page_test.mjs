@@ -835,6 +835,19 @@ try {
 } catch {
   expect(false, 'the page without a network');
 }
+// A browser without Uint8Array.fromBase64 (older than this one): the
+// engine's bytes read by the page's own loop, the same verdict.
+const older = await offline.newPage();
+older.on('pageerror', (e) => expect(false, 'a script error without fromBase64: ' + e.message));
+await older.evaluateOnNewDocument(() => { delete Uint8Array.fromBase64; });
+await older.goto(url);
+await older.type('#iban', 'DE89 3704 0044 0532 0130 00');
+try {
+  await older.waitForFunction(() => document.querySelector('#iban-verdict').textContent.includes('corretto: Germania'), { timeout: 20000 });
+} catch {
+  expect(false, 'the page in a browser without Uint8Array.fromBase64');
+}
+await older.close();
 await offline.close();
 fs.rmSync(work, { recursive: true, force: true });
 if (failures) {
