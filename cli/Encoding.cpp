@@ -159,6 +159,20 @@ void PutUtf8(char32_t code, std::string& to)
     }
 }
 
+// Hands out what is left of pending from at, as much as size takes; once
+// all of it is given the string is emptied, to be filled afresh.
+std::size_t GiveOut(std::string& pending, std::size_t& at, char* to, std::size_t size)
+{
+    const std::size_t n = std::min(size, pending.size() - at);
+    std::memcpy(to, pending.data() + at, n);
+    at += n;
+    if (at == pending.size()) {
+        pending.clear();
+        at = 0;
+    }
+    return n;
+}
+
 } // namespace
 
 void Utf16Source::Decode(bool end)
@@ -227,23 +241,11 @@ bool Utf16Source::Utf16()
 std::size_t Utf16Source::Read(char* to, std::size_t size, int& error)
 {
     for (;;) {
-        if (m_readyAt < m_ready.size()) {
-            const std::size_t n = std::min(size, m_ready.size() - m_readyAt);
-            std::memcpy(to, m_ready.data() + m_readyAt, n);
-            m_readyAt += n;
-            if (m_readyAt == m_ready.size()) {
-                m_ready.clear();
-                m_readyAt = 0;
-            }
-            return n;
-        }
+        if (m_readyAt < m_ready.size())
+            return GiveOut(m_ready, m_readyAt, to, size);
         if (m_order == Order::None) {
-            if (m_startAt < m_start.size()) {
-                const std::size_t n = std::min(size, m_start.size() - m_startAt);
-                std::memcpy(to, m_start.data() + m_startAt, n);
-                m_startAt += n;
-                return n;
-            }
+            if (m_startAt < m_start.size())
+                return GiveOut(m_start, m_startAt, to, size);
             if (m_eof) {
                 if (m_error != 0)
                     error = m_error;
@@ -327,14 +329,7 @@ std::size_t DecodingSource::DecodeHeld(char* to, std::size_t size)
     }
     m_held.clear();
     m_heldAt = 0;
-    const std::size_t n = std::min(size, m_ready.size() - m_readyAt);
-    std::memcpy(to, m_ready.data() + m_readyAt, n);
-    m_readyAt += n;
-    if (m_readyAt == m_ready.size()) {
-        m_ready.clear();
-        m_readyAt = 0;
-    }
-    return n;
+    return GiveOut(m_ready, m_readyAt, to, size);
 }
 
 std::size_t DecodingSource::Read(char* to, std::size_t size, int& error)
