@@ -645,7 +645,8 @@ for (const [file, wanted] of [
   await waitFor('the bad input checked ' + path.basename(file), () => document.getElementById('cancel').disabled);
   expect((await text('#list-status')).includes(wanted), `after the run of ${path.basename(file)} the status says "${await text('#list-status')}"`);
 }
-expect((await text('#rows')).includes('riga troppo lunga (oltre 64 KiB)'), 'the long line\'s reason');
+// The rows come from the store after the status: waited for, not read at once.
+await waitFor('the long line\'s reason', () => document.getElementById('rows').textContent.includes('riga troppo lunga (oltre 64 KiB)'));
 // A line of 100 MB is refused as too long, and the lines around it judged.
 const hundred = path.join(work, 'cento.txt');
 fs.writeFileSync(hundred, 'IT60X0542811101000000123456\n');
