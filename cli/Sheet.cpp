@@ -1,7 +1,7 @@
 #include "Sheet.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include "XmlPieces.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -87,18 +87,6 @@ private:
     bool m_stopped = false;
 };
 
-// A thread that takes no signal: the program's handlers (Interrupt.h) and
-// its reads and writes stay on the main thread, as for text.
-template <class Work> std::thread QuietThread(Work work)
-{
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    std::thread thread(std::move(work));
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return thread;
-}
-
 // What a source gives, read ahead on a thread of its own.
 class AheadSource : public Source {
 public:
@@ -161,11 +149,34 @@ private:
     int m_error = 0;
 };
 
+// A part of the zip, as libzip inflates it.
+class EntrySource : public Source {
+public:
+    explicit EntrySource(zip_file_t* file)
+        : m_file(file)
+    {
+    }
+    std::size_t Read(char* to, std::size_t size, int& error) override
+    {
+        const zip_int64_t n = zip_fread(m_file, to, size);
+        if (n < 0)
+            error = EIO;
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+
+private:
+    zip_file_t* m_file;
+};
+
 // The workbook's zip by libzip, each part's XML by libxml2, events handed on
 // as they come.
 class ZipParts : public Parts {
 public:
-    explicit ZipParts(Source& input) { Open(input); }
+    ZipParts(Source& input, XmlPieces::Options options)
+        : m_options(options)
+    {
+        Open(input);
+    }
     ~ZipParts() override
     {
         End();
@@ -192,66 +203,33 @@ public:
             return Fault::Missing;
         if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
             return Fault::Encrypted;
-        m_compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
-        m_expanded = 0;
+        const std::uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
         m_file = zip_fopen(m_zip, name.c_str(), 0);
         if (!m_file)
             return Fault::Unreadable;
-        // Inflated on a thread of its own while the XML of the block before
-        // is parsed.
-        m_pipe = std::make_unique<Pipe>();
-        m_inflater = QuietThread([file = m_file, pipe = m_pipe.get()] {
-            for (;;) {
-                std::unique_ptr<Pipe::Block> block = pipe->Empty();
-                if (!block)
-                    return;
-                const zip_int64_t n = zip_fread(file, block->bytes.data(), block->bytes.size());
-                block->size = n > 0 ? static_cast<std::size_t>(n) : 0;
-                block->error = n < 0 ? 1 : 0;
-                pipe->Put(std::move(block));
-                if (n <= 0)
-                    return;
-            }
-        });
-        // libxml2's SAX2 push parser, which hands each name's local part
-        // and each attribute's value by its ends, copying neither. Entities
-        // are replaced (&amp; in an attribute is "&", not "&#38;"), but a
-        // document that declares one is refused at its declaration, before
-        // any could expand; nothing is fetched; errors are not printed.
-        xmlSAXHandler sax = {};
-        sax.initialized = XML_SAX2_MAGIC;
-        sax.startElementNs = &ZipParts::OnStart;
-        sax.endElementNs = &ZipParts::OnEnd;
-        sax.characters = &ZipParts::OnText;
-        sax.cdataBlock = &ZipParts::OnText;
-        sax.entityDecl = &ZipParts::OnEntity;
-        sax.serror = [](void*, xmlErrorPtr) {};
-        m_parser = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
-        if (!m_parser)
-            throw std::bad_alloc();
-        xmlCtxtUseOptions(m_parser, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_HUGE);
+        // Inflated on a thread of its own, ahead of the one that cuts it
+        // into pieces.
+        m_entry = std::make_unique<EntrySource>(m_file);
+        m_inflated = std::make_unique<AheadSource>(*m_entry);
+        m_pieces = std::make_unique<XmlPieces>(
+            [inflated = m_inflated.get()](char* to, std::size_t size) -> std::int64_t {
+                int error = 0;
+                const std::size_t n = inflated->Read(to, size, error);
+                return error != 0 ? -1 : static_cast<std::int64_t>(n);
+            },
+            compressed, m_options);
         return Fault::None;
     }
 
     bool More() override
     {
-        if (!m_file || m_failed != Fault::None)
+        if (!m_pieces)
             return false;
-        std::unique_ptr<Pipe::Block> block = m_pipe->Take();
-        if (block->error != 0)
-            return Fail(Fault::Damaged);
-        const std::size_t n = block->size;
-        m_expanded += n;
-        if (TooExpanded(m_expanded, m_compressed))
-            return Fail(Fault::Bomb);
-        if (xmlParseChunk(m_parser, block->bytes.data(), static_cast<int>(n), n == 0) != 0 || m_failed != Fault::None)
-            return Fail(m_failed == Fault::Entities ? Fault::Entities : Fault::BadXml);
-        m_pipe->Give(std::move(block));
-        if (n == 0) {
-            End();
-            return false;
-        }
-        return true;
+        if (m_pieces->More(*m_events))
+            return true;
+        m_failed = m_pieces->Failed();
+        End();
+        return false;
     }
 
     Fault Failed() const override { return m_failed; }
@@ -287,87 +265,38 @@ private:
             m_opened = zipError == ZIP_ER_NOZIP || zipError == ZIP_ER_INCONS ? Fault::Truncated : Fault::NotZip;
     }
 
-    bool Fail(Fault fault)
-    {
-        m_failed = fault;
-        End();
-        return false;
-    }
-
     void End()
     {
-        if (m_pipe) {
-            m_pipe->Stop();
-            m_inflater.join();
-            m_pipe.reset();
-        }
-        if (m_parser) {
-            // A document type with entities gets the parser a document of
-            // its own to keep them in, which is not the context's to free.
-            if (m_parser->myDoc)
-                xmlFreeDoc(m_parser->myDoc);
-            xmlFreeParserCtxt(m_parser);
-        }
-        m_parser = nullptr;
+        m_pieces.reset();
+        m_inflated.reset();
+        m_entry.reset();
         if (m_file)
             zip_fclose(m_file);
         m_file = nullptr;
     }
-
-    static void OnStart(void* self, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
-        int count, int, const xmlChar** attributes)
-    {
-        ZipParts& z = *static_cast<ZipParts*>(self);
-        z.m_attributes.clear();
-        // Each attribute as five: local name, prefix, namespace, value, its end.
-        for (int i = 0; i < count; ++i, attributes += 5)
-            z.m_attributes.push_back({Text(attributes[0]),
-                std::string_view(Chars(attributes[3]), static_cast<std::size_t>(attributes[4] - attributes[3]))});
-        z.m_events->Start(Text(name), z.m_attributes);
-    }
-    static void OnEnd(void* self, const xmlChar* name, const xmlChar*, const xmlChar*)
-    {
-        static_cast<ZipParts*>(self)->m_events->End(Text(name));
-    }
-    static void OnText(void* self, const xmlChar* text, int length)
-    {
-        static_cast<ZipParts*>(self)->m_events->Text(std::string_view(Chars(text), static_cast<std::size_t>(length)));
-    }
-    // An office file declares no entity, and a declared one could expand
-    // without end.
-    static void OnEntity(void* self, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
-    {
-        ZipParts& z = *static_cast<ZipParts*>(self);
-        z.m_failed = Fault::Entities;
-        xmlStopParser(z.m_parser);
-    }
-    static const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
-    static std::string_view Text(const xmlChar* text) { return Chars(text); }
 
     Fault m_opened = Fault::None, m_failed = Fault::None;
     int m_inputError = 0;
     std::string m_detail;
     zip_t* m_zip = nullptr;
     zip_file_t* m_file = nullptr;
-    xmlParserCtxtPtr m_parser = nullptr;
-    std::unique_ptr<Pipe> m_pipe;
-    std::thread m_inflater;
+    XmlPieces::Options m_options;
+    std::unique_ptr<Source> m_entry, m_inflated;
+    std::unique_ptr<XmlPieces> m_pieces;
     Events* m_events = nullptr;
-    std::vector<Attribute> m_attributes;
-    std::uint64_t m_compressed = 0, m_expanded = 0;
     std::vector<char> m_chunk = std::vector<char>(1 << 16);
 };
 
 } // namespace
 
-std::unique_ptr<Parts> OpenZip(Source& input)
+std::unique_ptr<Parts> OpenZip(Source& input, XmlPieces::Options options)
 {
-    return std::make_unique<ZipParts>(input);
+    return std::make_unique<ZipParts>(input, options);
 }
 
 bool Check(Checker& checker, Source& input, const std::string& name, const std::string& label, const std::string& sheet)
 {
-    return Check(checker, input, name, label, sheet, &OpenZip);
+    return Check(checker, input, name, label, sheet, [](Source& input) { return OpenZip(input); });
 }
 
 } // namespace Sheet

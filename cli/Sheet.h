@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SheetRecords.h"
+#include "XmlPieces.h"
 
 #include <memory>
 #include <string>
@@ -10,14 +11,16 @@
 //
 // The workbook is copied to a temporary file first, as a zip is read from its
 // end: a pipe and a file give the same records. Each part is then read as a
-// stream, inflated on a thread of its own and parsed on another, which makes
-// the records while the caller's thread judges them; memory holds a few
-// blocks of each, the shared strings and one row.
+// stream, inflated and cut on a thread of its own and parsed in pieces on
+// others (XmlPieces.h); a thread of its own makes the records from their
+// events while the caller's thread judges them. Memory holds a few pieces
+// for each parsing thread, the shared strings and one row.
 namespace Sheet {
 
 // The workbook whose bytes input gives; Opened() says whether it could be
-// read as a zip, and why not.
-std::unique_ptr<Parts> OpenZip(Source& input);
+// read as a zip, and why not. Each part's XML is parsed in pieces as
+// options say.
+std::unique_ptr<Parts> OpenZip(Source& input, XmlPieces::Options options = {});
 
 // Check (SheetRecords.h) with workbooks opened by OpenZip.
 bool Check(

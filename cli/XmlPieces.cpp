@@ -1,0 +1,653 @@
+#include "XmlPieces.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <sched.h>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace Sheet {
+
+std::thread QuietThread(std::function<void()> work)
+{
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    std::thread thread(std::move(work));
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return thread;
+}
+
+namespace {
+
+// Where a document may be cut, found by following its markup: in content
+// (between two pieces of markup, so never in a tag, an attribute's value, a
+// comment, a CDATA section or a processing instruction) with at least one
+// element open, just before a "<". What it follows it does not check: a
+// document it misreads is broken, and libxml2 says so of the piece that
+// holds the fault.
+class Cutter {
+public:
+    static constexpr std::size_t None = std::string::npos;
+
+    explicit Cutter(std::size_t pieceBytes)
+        : m_pieceBytes(std::max<std::size_t>(pieceBytes, 1))
+    {
+    }
+
+    // Follows text from at on, the content of the piece being gathered
+    // beginning at start: the place of the first cut (at is left there),
+    // else None (at is text's end).
+    std::size_t Scan(const std::string& text, std::size_t& at, std::size_t start)
+    {
+        const char* p = text.data();
+        const std::size_t n = text.size();
+        std::size_t i = at;
+        while (i < n && !m_uncut) {
+            const char c = p[i];
+            switch (m_state) {
+            case State::Begin:
+                // UTF-8, with or without its byte-order mark: another
+                // encoding's bytes would not be cut where they mean "<".
+                if (m_bom < 3 && c == "\xEF\xBB\xBF"[m_bom])
+                    ++m_bom, ++i;
+                else if (c == '<' && (m_bom == 0 || m_bom == 3))
+                    m_state = State::Content;
+                else
+                    m_uncut = true;
+                break;
+            case State::Content: {
+                const void* lt = std::memchr(p + i, '<', n - i);
+                if (!lt) {
+                    i = n;
+                    break;
+                }
+                i = static_cast<std::size_t>(static_cast<const char*>(lt) - p);
+                if (!m_open.empty() && i - start >= m_pieceBytes) {
+                    at = i;
+                    return i;
+                }
+                m_tagAt = i++;
+                m_state = State::Open;
+                break;
+            }
+            case State::Open:
+                if (c == '/')
+                    m_state = State::EndTag, ++i;
+                else if (c == '!')
+                    m_state = State::Bang, m_seen = 0, ++i;
+                else if (c == '?')
+                    m_state = State::Pi, m_last = 0, ++i;
+                else if (c == '\0')
+                    m_uncut = true;
+                else
+                    m_state = State::StartTag, m_quote = 0;
+                break;
+            case State::StartTag:
+                // A tag's bytes in a loop of their own that stops only at a
+                // quote or its end, its values skipped whole: most of a
+                // sheet is tags.
+                while (i < n) {
+                    if (m_quote) {
+                        const void* q = std::memchr(p + i, m_quote, n - i);
+                        if (!q) {
+                            i = n;
+                            break;
+                        }
+                        i = static_cast<std::size_t>(static_cast<const char*>(q) - p) + 1;
+                        m_quote = 0;
+                        continue;
+                    }
+                    while (i < n && !InTag[static_cast<unsigned char>(p[i])])
+                        ++i;
+                    if (i == n)
+                        break;
+                    const char t = p[i++];
+                    if (t != '>') {
+                        m_quote = t;
+                        continue;
+                    }
+                    // "/>" ends an empty element; the tag is in text whole, as
+                    // nothing is cut inside one.
+                    if (p[i - 2] != '/')
+                        m_open.push_back({m_tagAt, i - m_tagAt});
+                    m_rooted = true;
+                    m_state = State::Content;
+                    break;
+                }
+                break;
+            case State::EndTag: {
+                const void* gt = std::memchr(p + i, '>', n - i);
+                if (!gt) {
+                    i = n;
+                    break;
+                }
+                i = static_cast<std::size_t>(static_cast<const char*>(gt) - p) + 1;
+                if (m_open.empty())
+                    m_uncut = true;
+                else
+                    m_open.pop_back();
+                m_kept = std::min(m_kept, m_open.size());
+                m_state = State::Content;
+                break;
+            }
+            case State::Bang: {
+                // "<!--" a comment, "<![CDATA[" a section; anything else a
+                // document type (or no markup at all), after which nothing
+                // is cut: its defaults and entities hold for every piece.
+                static constexpr std::string_view comment = "--", cdata = "[CDATA[";
+                const bool inComment = m_seen < comment.size() && c == comment[m_seen];
+                const bool inCdata = m_seen < cdata.size() && c == cdata[m_seen];
+                if (!inComment && !inCdata) {
+                    m_uncut = true;
+                    break;
+                }
+                ++m_seen, ++i;
+                if (inComment && m_seen == comment.size())
+                    m_state = State::Comment, m_run = 0;
+                else if (inCdata && m_seen == cdata.size())
+                    m_state = State::Cdata, m_run = 0;
+                break;
+            }
+            case State::Comment:
+            case State::Cdata: {
+                const char mark = m_state == State::Comment ? '-' : ']';
+                if (c == mark)
+                    ++m_run;
+                else if (c == '>' && m_run >= 2)
+                    m_state = State::Content;
+                else
+                    m_run = 0;
+                ++i;
+                break;
+            }
+            case State::Pi:
+                if (c == '>' && m_last == '?') {
+                    if (!m_rooted && !Utf8Declared(std::string_view(p + m_tagAt, i + 1 - m_tagAt)))
+                        m_uncut = true;
+                    m_state = State::Content;
+                } else {
+                    m_last = c;
+                }
+                ++i;
+                break;
+            }
+        }
+        at = n;
+        return None;
+    }
+
+    // What a cut at at, in the text that Scan followed, needs: the end tags
+    // that close the piece before and the start tags that open the next.
+    struct Cut {
+        std::string ends, starts;
+        unsigned open = 0;
+    };
+    Cut CutAt(const std::string& text)
+    {
+        Cut cut;
+        cut.open = static_cast<unsigned>(m_open.size());
+        m_tags.resize(m_open.size());
+        for (; m_kept < m_open.size(); ++m_kept)
+            m_tags[m_kept].assign(text, m_open[m_kept].at, m_open[m_kept].size);
+        for (std::size_t i = 0; i < m_open.size(); ++i)
+            cut.starts += m_tags[i];
+        for (std::size_t i = m_open.size(); i-- > 0;) {
+            const std::string& tag = m_tags[i];
+            cut.ends.append("</").append(tag, 1, tag.find_first_of(" \t\r\n/>", 1) - 1).append(">");
+        }
+        return cut;
+    }
+
+private:
+    enum class State { Begin, Content, Open, StartTag, EndTag, Bang, Comment, Cdata, Pi };
+
+    // Whether a processing instruction before the root leaves the
+    // document in UTF-8: any but the XML declaration does, and that one
+    // unless it names another encoding.
+    static bool Utf8Declared(std::string_view pi)
+    {
+        if (pi.substr(0, 6) != "<?xml " && pi.substr(0, 6) != "<?xml\t" && pi.substr(0, 6) != "<?xml\r"
+            && pi.substr(0, 6) != "<?xml\n")
+            return true;
+        const std::size_t key = pi.find("encoding");
+        if (key == std::string_view::npos)
+            return true;
+        const std::size_t quote = pi.find_first_of("\"'", key);
+        if (quote == std::string_view::npos)
+            return false;
+        const std::size_t close = pi.find(pi[quote], quote + 1);
+        if (close == std::string_view::npos)
+            return false;
+        std::string name(pi.substr(quote + 1, close - quote - 1));
+        for (char& c : name)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        return name == "UTF-8" || name == "UTF8";
+    }
+
+    // Where a start tag stands in the text being followed; once a cut has
+    // passed it, its bytes are kept in m_tags.
+    struct Open {
+        std::size_t at, size;
+    };
+    // The bytes that end a stretch of a tag: its end, a value's quotes.
+    static constexpr auto InTag = [] {
+        std::array<bool, 256> in {};
+        in['>'] = in['"'] = in['\''] = true;
+        return in;
+    }();
+
+    std::size_t m_pieceBytes;
+    State m_state = State::Begin;
+    std::vector<Open> m_open;
+    std::vector<std::string> m_tags; // of m_open's first m_kept
+    std::size_t m_kept = 0;
+    std::size_t m_tagAt = 0, m_seen = 0;
+    unsigned m_bom = 0, m_run = 0;
+    char m_quote = 0, m_last = 0;
+    bool m_rooted = false, m_uncut = false;
+};
+
+// One piece of the document, as it is read, parsed and handed on.
+struct Piece {
+    std::string text; // what libxml2 parses: start tags, the piece, end tags
+    unsigned starts = 0, ends = 0; // the events of those tags, dropped
+    bool last = false;
+    Fault fault = Fault::None; // the reading's own (Damaged, Bomb): no text
+    // The parse: its events, each a kind ('S', 'E', 'T') and its strings,
+    // every string a length then its bytes; and its fault.
+    std::string events;
+    Fault parsed = Fault::None;
+    std::exception_ptr thrown; // by the parse (out of memory), for the reader
+    bool ready = false;
+};
+
+// libxml2's SAX2 over one piece, which hands each name's local part and
+// each attribute's value by its ends. Entities are replaced (&amp; in an
+// attribute is "&", not "&#38;"), but a document that declares one is
+// refused at its declaration, before any could expand; nothing is fetched;
+// errors are not printed.
+class PieceParse {
+public:
+    explicit PieceParse(Piece& piece)
+        : m_piece(piece)
+        , m_starts(piece.starts)
+    {
+    }
+
+    void Run()
+    {
+        xmlSAXHandler sax = {};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &PieceParse::OnStart;
+        sax.endElementNs = &PieceParse::OnEnd;
+        sax.characters = &PieceParse::OnText;
+        sax.cdataBlock = &PieceParse::OnText;
+        sax.entityDecl = &PieceParse::OnEntity;
+        sax.serror = [](void*, xmlErrorPtr) {};
+        m_parser = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+        if (!m_parser)
+            throw std::bad_alloc();
+        xmlCtxtUseOptions(m_parser, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_HUGE);
+        // Given in slices that an int can count.
+        const std::string& text = m_piece.text;
+        constexpr std::size_t Slice = std::size_t(1) << 30;
+        int failed = 0;
+        std::size_t at = 0;
+        do {
+            const std::size_t n = std::min(Slice, text.size() - at);
+            failed = xmlParseChunk(m_parser, text.data() + at, static_cast<int>(n), at + n == text.size());
+            at += n;
+        } while (failed == 0 && m_piece.parsed == Fault::None && at < text.size());
+        if (m_piece.parsed == Fault::None && failed != 0)
+            m_piece.parsed = Fault::BadXml;
+        // The end tags written after the piece gave its last events.
+        if (m_piece.parsed == Fault::None && m_piece.ends > 0) {
+            if (m_ends.size() < m_piece.ends)
+                m_piece.parsed = Fault::BadXml;
+            else
+                m_piece.events.resize(m_ends[m_ends.size() - m_piece.ends]);
+        }
+        // A document type with entities gets the parser a document of its
+        // own to keep them in, which is not the context's to free.
+        if (m_parser->myDoc)
+            xmlFreeDoc(m_parser->myDoc);
+        xmlFreeParserCtxt(m_parser);
+        m_piece.text.clear();
+    }
+
+private:
+    static std::string_view Text(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+    static std::string_view Text(const xmlChar* from, const xmlChar* to)
+    {
+        return std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+    }
+
+    // Room for size more bytes of events, written from the pointer given.
+    char* Room(std::size_t size)
+    {
+        std::string& events = m_piece.events;
+        const std::size_t at = events.size();
+        events.resize(at + size);
+        return events.data() + at;
+    }
+    static char* Put(char* to, std::uint32_t number)
+    {
+        std::memcpy(to, &number, sizeof number);
+        return to + sizeof number;
+    }
+    static char* Put(char* to, std::string_view text)
+    {
+        to = Put(to, static_cast<std::uint32_t>(text.size()));
+        std::memcpy(to, text.data(), text.size());
+        return to + text.size();
+    }
+
+    static void OnStart(void* self, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
+        int count, int, const xmlChar** attributes)
+    {
+        PieceParse& p = *static_cast<PieceParse*>(self);
+        if (p.m_starts > 0) {
+            --p.m_starts;
+            return;
+        }
+        // Each attribute as five: local name, prefix, namespace, value, its end.
+        std::size_t size = 1 + 4 + Text(name).size() + 4;
+        for (int i = 0; i < count; ++i)
+            size += 8 + Text(attributes[5 * i]).size() + Text(attributes[5 * i + 3], attributes[5 * i + 4]).size();
+        char* to = p.Room(size);
+        *to++ = 'S';
+        to = Put(Put(to, Text(name)), static_cast<std::uint32_t>(count));
+        for (int i = 0; i < count; ++i)
+            to = Put(Put(to, Text(attributes[5 * i])), Text(attributes[5 * i + 3], attributes[5 * i + 4]));
+    }
+    static void OnEnd(void* self, const xmlChar* name, const xmlChar*, const xmlChar*)
+    {
+        PieceParse& p = *static_cast<PieceParse*>(self);
+        p.m_ends.push_back(p.m_piece.events.size());
+        const std::string_view text = Text(name);
+        char* to = p.Room(1 + 4 + text.size());
+        *to++ = 'E';
+        Put(to, text);
+    }
+    static void OnText(void* self, const xmlChar* text, int length)
+    {
+        PieceParse& p = *static_cast<PieceParse*>(self);
+        char* to = p.Room(1 + 4 + static_cast<std::size_t>(length));
+        *to++ = 'T';
+        Put(to, Text(text, text + length));
+    }
+    // An office file declares no entity, and a declared one could expand
+    // without end.
+    static void OnEntity(void* self, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+    {
+        PieceParse& p = *static_cast<PieceParse*>(self);
+        p.m_piece.parsed = Fault::Entities;
+        xmlStopParser(p.m_parser);
+    }
+
+    Piece& m_piece;
+    unsigned m_starts;
+    std::vector<std::size_t> m_ends;
+    xmlParserCtxtPtr m_parser = nullptr;
+};
+
+// The events a parse wrote, handed to events.
+void Replay(const std::string& written, Events& events, std::vector<Attribute>& attributes)
+{
+    const char* p = written.data();
+    const char* const end = p + written.size();
+    auto string = [&p] {
+        std::uint32_t size;
+        std::memcpy(&size, p, sizeof size);
+        const std::string_view text(p + sizeof size, size);
+        p += sizeof size + size;
+        return text;
+    };
+    while (p < end) {
+        const char kind = *p++;
+        if (kind == 'S') {
+            const std::string_view name = string();
+            std::uint32_t count;
+            std::memcpy(&count, p, sizeof count);
+            p += sizeof count;
+            attributes.clear();
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::string_view key = string();
+                attributes.push_back({key, string()});
+            }
+            events.Start(name, attributes);
+        } else if (kind == 'E') {
+            events.End(string());
+        } else {
+            events.Text(string());
+        }
+    }
+}
+
+unsigned Cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+}
+
+} // namespace
+
+class XmlPieces::Work {
+public:
+    Work(Fill fill, std::uint64_t compressed, Options options)
+        : m_fill(std::move(fill))
+        , m_compressed(compressed)
+        , m_cutter(options.pieceBytes)
+    {
+        xmlInitParser();
+        unsigned parsers = options.parsers;
+        if (parsers == 0)
+            parsers = std::clamp(Cores() - 1, 1u, MaxParsers);
+        // Enough pieces ahead to keep every parser busy while the first
+        // one waiting is handed on.
+        m_ahead = 2 * parsers + 2;
+        for (unsigned i = 0; i < parsers; ++i)
+            m_parsers.push_back(QuietThread([this] { Parse(); }));
+        m_reader = QuietThread([this] { Read(); });
+    }
+
+    ~Work()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+            m_changed.notify_all();
+        }
+        m_reader.join();
+        for (std::thread& parser : m_parsers)
+            parser.join();
+    }
+
+    bool More(Events& events)
+    {
+        if (m_failed != Fault::None || m_ended)
+            return false;
+        std::shared_ptr<Piece> piece;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return !m_order.empty() && m_order.front()->ready; });
+            piece = std::move(m_order.front());
+            m_order.pop_front();
+            m_changed.notify_all();
+        }
+        if (piece->thrown)
+            std::rethrow_exception(piece->thrown);
+        Replay(piece->events, events, m_attributes);
+        m_failed = piece->fault != Fault::None ? piece->fault : piece->parsed;
+        m_ended = piece->last;
+        {
+            std::lock_guard lock(m_mutex);
+            m_free.push_back(std::move(piece));
+        }
+        return m_failed == Fault::None && !m_ended;
+    }
+
+    Fault Failed() const { return m_failed; }
+
+private:
+    // The part read, followed and cut, on a thread of its own.
+    void Read()
+    {
+        // Reads smaller than a piece, so that what follows a cut, copied
+        // into the next, is short.
+        constexpr std::size_t Block = std::size_t(1) << 16;
+        std::shared_ptr<Piece> piece = Fresh();
+        std::size_t followed = 0, start = 0;
+        std::uint64_t expanded = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stopped || m_order.size() < m_ahead; });
+                if (m_stopped)
+                    return;
+            }
+            std::string& gathered = piece->text;
+            const std::size_t before = gathered.size();
+            gathered.resize(before + Block);
+            const std::int64_t n = m_fill(gathered.data() + before, Block);
+            gathered.resize(before + static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+            if (n < 0)
+                return Stop(Fault::Damaged);
+            expanded += static_cast<std::uint64_t>(n);
+            if (TooExpanded(expanded, m_compressed))
+                return Stop(Fault::Bomb);
+            if (n == 0) {
+                piece->last = true;
+                return Give(std::move(piece));
+            }
+            for (std::size_t at; (at = m_cutter.Scan(piece->text, followed, start)) != Cutter::None;) {
+                const Cutter::Cut cut = m_cutter.CutAt(piece->text);
+                std::shared_ptr<Piece> next = Fresh();
+                next->text.assign(cut.starts).append(piece->text, at);
+                next->starts = cut.open;
+                piece->text.resize(at);
+                piece->text += cut.ends;
+                piece->ends = cut.open;
+                Give(std::move(piece));
+                piece = std::move(next);
+                start = followed = cut.starts.size();
+            }
+        }
+    }
+
+    void Stop(Fault fault)
+    {
+        std::shared_ptr<Piece> piece = Fresh();
+        piece->fault = fault;
+        piece->ready = true;
+        std::lock_guard lock(m_mutex);
+        m_order.push_back(std::move(piece));
+        m_changed.notify_all();
+    }
+
+    // A piece to fill, one handed on before if there is one: their buffers
+    // keep their size.
+    std::shared_ptr<Piece> Fresh()
+    {
+        std::shared_ptr<Piece> piece;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                piece = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        if (!piece)
+            return std::make_shared<Piece>();
+        piece->text.clear();
+        piece->events.clear();
+        piece->starts = piece->ends = 0;
+        piece->last = piece->ready = false;
+        piece->fault = piece->parsed = Fault::None;
+        piece->thrown = nullptr;
+        return piece;
+    }
+
+    void Give(std::shared_ptr<Piece> piece)
+    {
+        std::lock_guard lock(m_mutex);
+        m_order.push_back(piece);
+        m_todo.push_back(std::move(piece));
+        m_changed.notify_all();
+    }
+
+    // Pieces parsed, in whatever order the threads take them.
+    void Parse()
+    {
+        for (;;) {
+            std::shared_ptr<Piece> piece;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stopped || !m_todo.empty(); });
+                if (m_stopped)
+                    return;
+                piece = std::move(m_todo.front());
+                m_todo.pop_front();
+            }
+            try {
+                PieceParse(*piece).Run();
+            } catch (...) {
+                piece->thrown = std::current_exception();
+            }
+            std::lock_guard lock(m_mutex);
+            piece->ready = true;
+            m_changed.notify_all();
+        }
+    }
+
+    Fill m_fill;
+    std::uint64_t m_compressed;
+    Cutter m_cutter;
+    std::size_t m_ahead = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<Piece>> m_order, m_todo;
+    std::vector<std::shared_ptr<Piece>> m_free;
+    bool m_stopped = false;
+    std::thread m_reader;
+    std::vector<std::thread> m_parsers;
+    std::vector<Attribute> m_attributes;
+    Fault m_failed = Fault::None;
+    bool m_ended = false;
+};
+
+XmlPieces::XmlPieces(Fill fill, std::uint64_t compressed, Options options)
+    : m_work(std::make_unique<Work>(std::move(fill), compressed, options))
+{
+}
+
+XmlPieces::~XmlPieces() = default;
+
+bool XmlPieces::More(Events& events)
+{
+    return m_work->More(events);
+}
+
+Fault XmlPieces::Failed() const
+{
+    return m_work->Failed();
+}
+
+} // namespace Sheet

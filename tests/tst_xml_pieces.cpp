@@ -1,0 +1,268 @@
+// A part's XML parsed in pieces on several threads gives what libxml2 gives
+// for the whole document in one parse: the same events in the same order,
+// and the same verdict on a broken one. The one parse here is libxml2's own
+// (xmlParseDocument over the whole text), which cuts nothing.
+
+#include "XmlPieces.h"
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Sheet::Fault;
+
+// Events as lines, the pieces of a text joined.
+class Recorder : public Sheet::Events {
+public:
+    void Start(std::string_view name, Sheet::Attributes attributes) override
+    {
+        std::string line = "S " + std::string(name);
+        for (const Sheet::Attribute& a : attributes)
+            line += " " + std::string(a.name) + "=" + std::string(a.value);
+        lines.push_back(line);
+    }
+    void End(std::string_view name) override { lines.push_back("E " + std::string(name)); }
+    void Text(std::string_view text) override
+    {
+        if (lines.empty() || lines.back().rfind("T ", 0) != 0)
+            lines.push_back("T ");
+        lines.back() += text;
+    }
+    std::vector<std::string> lines;
+};
+
+struct Parsed {
+    std::vector<std::string> lines;
+    Fault fault = Fault::None;
+};
+
+// The whole document by libxml2 alone, with the options the program uses.
+Parsed Whole(const std::string& xml)
+{
+    struct Context {
+        Recorder recorder;
+        bool entities = false;
+        xmlParserCtxtPtr parser = nullptr;
+    } context;
+    xmlSAXHandler sax = {};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = [](void* c, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                             int count, int, const xmlChar** a) {
+        std::vector<Sheet::Attribute> attributes;
+        for (int i = 0; i < count; ++i, a += 5)
+            attributes.push_back({reinterpret_cast<const char*>(a[0]),
+                std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]))});
+        static_cast<Context*>(c)->recorder.Start(reinterpret_cast<const char*>(name), attributes);
+    };
+    sax.endElementNs = [](void* c, const xmlChar* name, const xmlChar*, const xmlChar*) {
+        static_cast<Context*>(c)->recorder.End(reinterpret_cast<const char*>(name));
+    };
+    sax.characters = [](void* c, const xmlChar* text, int length) {
+        static_cast<Context*>(c)->recorder.Text(
+            std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+    };
+    sax.cdataBlock = sax.characters;
+    sax.entityDecl = [](void* c, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+        static_cast<Context*>(c)->entities = true;
+        xmlStopParser(static_cast<Context*>(c)->parser);
+    };
+    sax.serror = [](void*, xmlErrorPtr) {};
+    context.parser = xmlCreatePushParserCtxt(&sax, &context, nullptr, 0, nullptr);
+    xmlCtxtUseOptions(context.parser, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_HUGE);
+    const int failed = xmlParseChunk(context.parser, xml.data(), static_cast<int>(xml.size()), 1);
+    if (context.parser->myDoc)
+        xmlFreeDoc(context.parser->myDoc);
+    xmlFreeParserCtxt(context.parser);
+    return {context.recorder.lines, context.entities ? Fault::Entities : failed ? Fault::BadXml : Fault::None};
+}
+
+// The document in pieces, its bytes given read bytes at a time.
+Parsed InPieces(const std::string& xml, std::size_t pieceBytes, unsigned parsers, std::size_t read)
+{
+    std::size_t at = 0;
+    Sheet::XmlPieces pieces(
+        [&](char* to, std::size_t size) -> std::int64_t {
+            const std::size_t n = std::min({size, read, xml.size() - at});
+            std::memcpy(to, xml.data() + at, n);
+            at += n;
+            return static_cast<std::int64_t>(n);
+        },
+        0, {pieceBytes, parsers});
+    Recorder recorder;
+    while (pieces.More(recorder)) { }
+    return {recorder.lines, pieces.Failed()};
+}
+
+// ASCII as UTF-16, little-endian.
+std::string Utf16(const std::string& ascii)
+{
+    std::string text;
+    for (const char c : ascii)
+        text += std::string {c, '\0'};
+    return text;
+}
+
+const std::string Main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// What a cut must not fall into, each in a sheet whose rows are short, so
+// that a small piece size cuts around and inside every one of them.
+struct Document {
+    const char* name;
+    std::string xml;
+};
+const std::vector<Document> Documents = {
+    {"sheet",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet xmlns=\"" + Main
+            + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>IT60X0542811101000000123456</t></is></c>"
+              "<c r=\"B1\"/></row>\n<row r=\"2\"><c r=\"A2\"><v>7</v></c></row></sheetData></worksheet>"},
+    {"values that hold markup",
+        "<worksheet xmlns=\"" + Main
+            + "\"><sheetData><row r=\"1\" x=\"a>b\" y='c\"d/' z=\"/\"><c r=\"A1\" t='s' w=\"/>x>\"><v>0</v></c>"
+              "</row><row r=\"2\" q=\"&lt;&amp;&gt;&#65;\"/></sheetData></worksheet>"},
+    {"prefixed names",
+        "<x:worksheet xmlns:x=\"" + Main
+            + "\"><x:sheetData><x:row r=\"1\"><x:c><x:v>1</x:v></x:c></x:row><x:row r=\"2\">"
+              "<x:c><x:v>2</x:v></x:c></x:row></x:sheetData></x:worksheet>"},
+    {"a namespace declared below the root",
+        "<worksheet xmlns=\"" + Main
+            + "\"><sheetData xmlns:n=\"urn:n\"><row><n:c n:r=\"A1\">1</n:c></row><row><n:c>2</n:c></row>"
+              "</sheetData></worksheet>"},
+    {"comments, sections, instructions",
+        "<?xml version=\"1.0\"?><!-- <row> --><worksheet><sheetData><row><c><is><t><![CDATA[<row r=\"9\"> ]] ]> <row>"
+        " -->]]></t></is></c></row><!-- a > b - -><row>--> --><?pi <row> ?><row><c>x</c></row>"
+        "<?pi ?? > ?></sheetData></worksheet><!-- after -->"},
+    {"text with references and accents",
+        "\xEF\xBB\xBF<worksheet><sheetData><row><c><v>Citt\xC3\xA0 &amp; "
+        "&#x20AC; &lt;row&gt; \xF0\x9F\x98\x80</v></c></row>\n\t <row><c><v>"
+        "p\xC3\xB9</v></c></row></sheetData></worksheet>"},
+    {"deep", "<a><b><c><d><e><f><g>1</g><g>2</g></f><f><g>3</g></f></e></d></c></b></a>"},
+    {"declared another encoding",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData><row><c>"
+        "<v>Citt\xE0</v></c></row><row><c><v>p\xF9</v></c></row></sheetData></worksheet>"},
+    {"a document type with a default",
+        "<!DOCTYPE worksheet [<!ATTLIST c t CDATA \"s\">]><worksheet><sheetData><row><c><v>1</v></c></row>"
+        "<row><c><v>2</v></c></row></sheetData></worksheet>"},
+    {"a document type with an entity",
+        "<!DOCTYPE worksheet [<!ENTITY e \"eee\">]><worksheet><sheetData><row><c><v>&e;</v></c></row>"
+        "<row><c><v>&e;&e;</v></c></row></sheetData></worksheet>"},
+    {"UTF-16 without its mark", Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a><b>x</b><b/><b>y</b></a>")},
+    {"UTF-16", std::string("\xFF\xFE<\0a\0>\0<\0b\0>\0x\0<\0/\0b\0>\0<\0b\0/\0>\0<\0/\0a\0>\0", 32)},
+    {"empty", ""},
+    {"an end tag that closes another",
+        "<worksheet><sheetData><row><c>1</c></row><row><c>2</x></row><row><c>3</c></row></sheetData></worksheet>"},
+    {"left open at the end", "<worksheet><sheetData><row><c>1</c></row><row><c>2</c></row>"},
+    {"a second root", "<worksheet><row>1</row><row>2</row></worksheet><worksheet><row>3</row></worksheet>"},
+    {"an end tag too many", "<worksheet><row>1</row></worksheet></row><row>2</row>"},
+    {"an unknown entity", "<worksheet><row>1</row><row>&nope;</row><row>3</row></worksheet>"},
+    {"markup that is none", "<worksheet><row>1</row><!FOO bar><row>2</row></worksheet>"},
+    {"a tag cut short", "<worksheet><row>1</row><row r=\"2"},
+};
+
+TEST(XmlPieces, GiveWhatOneParseGivesWhereverTheyAreCut)
+{
+    for (const Document& document : Documents) {
+        const Parsed whole = Whole(document.xml);
+        for (const std::size_t pieceBytes :
+            {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), std::size_t(40), std::size_t(1) << 20})
+            for (const unsigned parsers : {1u, 3u})
+                for (const std::size_t read : {std::size_t(1), std::size_t(5), std::size_t(1) << 20}) {
+                    SCOPED_TRACE(std::string(document.name) + ", pieces of " + std::to_string(pieceBytes) + ", "
+                        + std::to_string(parsers) + " parsers, reads of " + std::to_string(read));
+                    const Parsed pieces = InPieces(document.xml, pieceBytes, parsers, read);
+                    EXPECT_EQ(pieces.fault, whole.fault);
+                    EXPECT_EQ(pieces.lines, whole.lines);
+                }
+    }
+}
+
+TEST(XmlPieces, ASheetOfManyRowsComesBackInItsOrder)
+{
+    std::mt19937 random(7);
+    std::string xml = "<worksheet xmlns=\"" + Main + "\"><sheetData>";
+    for (int row = 1; row <= 3000; ++row) {
+        xml += "<row r=\"" + std::to_string(row) + "\">";
+        for (int cell = 0; cell < 3; ++cell) {
+            switch (random() % 5) {
+            case 0:
+                xml += "<c r=\"A" + std::to_string(row) + "\" t=\"inlineStr\"><is><t>Ditta " + std::to_string(random())
+                    + " &amp; figli</t></is></c>";
+                break;
+            case 1:
+                xml += "<c t=\"s\"><v>" + std::to_string(random() % 100) + "</v></c>";
+                break;
+            case 2:
+                xml += "<c/>";
+                break;
+            case 3:
+                xml += "<c><is><t><![CDATA[</row>]]></t></is></c><!-- </c> -->";
+                break;
+            default:
+                xml += "<c v='a&gt;b'>\n</c>";
+            }
+        }
+        xml += "</row>";
+    }
+    xml += "</sheetData></worksheet>";
+    const Parsed whole = Whole(xml);
+    ASSERT_EQ(whole.fault, Fault::None);
+    for (const std::size_t pieceBytes : {std::size_t(100), std::size_t(4096)}) {
+        const Parsed pieces = InPieces(xml, pieceBytes, 4, 1000);
+        EXPECT_EQ(pieces.fault, Fault::None);
+        EXPECT_EQ(pieces.lines, whole.lines) << "pieces of " << pieceBytes;
+    }
+}
+
+TEST(XmlPieces, DamagedDataStopsThemAfterWhatCameBefore)
+{
+    const std::string xml = "<worksheet><row>1</row><row>2</row><row>3</row></worksheet>";
+    std::size_t at = 0;
+    Sheet::XmlPieces pieces(
+        [&](char* to, std::size_t size) -> std::int64_t {
+            if (at >= 30)
+                return -1;
+            const std::size_t n = std::min<std::size_t>(size, 10);
+            std::memcpy(to, xml.data() + at, n);
+            at += n;
+            return static_cast<std::int64_t>(n);
+        },
+        0, {5, 2});
+    Recorder recorder;
+    while (pieces.More(recorder)) { }
+    EXPECT_EQ(pieces.Failed(), Fault::Damaged);
+    EXPECT_FALSE(pieces.More(recorder));
+    // Only what the damage left whole.
+    const std::vector<std::string> before = {"S worksheet", "S row", "T 1", "E row", "S row", "T 2", "E row"};
+    ASSERT_LE(recorder.lines.size(), before.size());
+    EXPECT_TRUE(std::equal(recorder.lines.begin(), recorder.lines.end(), before.begin()));
+}
+
+TEST(XmlPieces, LeftHalfReadTheyStopAtOnce)
+{
+    std::string xml = "<worksheet>";
+    for (int row = 0; row < 100000; ++row)
+        xml += "<row>" + std::to_string(row) + "</row>";
+    xml += "</worksheet>";
+    std::size_t at = 0;
+    auto pieces = std::make_unique<Sheet::XmlPieces>(
+        [&](char* to, std::size_t size) -> std::int64_t {
+            const std::size_t n = std::min(size, xml.size() - at);
+            std::memcpy(to, xml.data() + at, n);
+            at += n;
+            return static_cast<std::int64_t>(n);
+        },
+        0, Sheet::XmlPieces::Options {64, 3});
+    Recorder recorder;
+    ASSERT_TRUE(pieces->More(recorder));
+    pieces.reset(); // joins its threads with pieces still on their way
+    EXPECT_LT(at, xml.size());
+    EXPECT_EQ(recorder.lines.front(), "S worksheet");
+}
+
+} // namespace
