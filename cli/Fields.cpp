@@ -2,10 +2,37 @@
 
 #include <algorithm>
 
-bool CsvField(std::string_view line, char delimiter, int column, std::string& scratch, std::string_view& field)
+namespace {
+
+// The quoted field that opens at at in line, unquoted by the rule into into
+// (when given): where it ends, at its delimiter or the line's end. The runs
+// of values inside quotes are taken whole.
+std::size_t Unquote(std::string_view line, std::size_t at, char delimiter, std::string* into)
 {
     using Role = CsvQuotes::Role;
     CsvQuotes quotes(delimiter, false);
+    while (at < line.size()) {
+        if (const std::size_t run = quotes.Values(line, at)) {
+            if (into)
+                into->append(line.substr(at, run));
+            at += run;
+            continue;
+        }
+        const char c = line[at];
+        const Role role = quotes.Step(c);
+        if (role == Role::Delimiter)
+            break;
+        if (into && (role == Role::Value || role == Role::Doubled))
+            *into += c;
+        ++at;
+    }
+    return at;
+}
+
+} // namespace
+
+bool CsvField(std::string_view line, char delimiter, int column, std::string& scratch, std::string_view& field)
+{
     int current = 1;
     std::size_t at = 0;
     for (;;) {
@@ -24,19 +51,10 @@ bool CsvField(std::string_view line, char delimiter, int column, std::string& sc
             ++current;
             continue;
         }
-        // A quoted field, unquoted byte by byte by the rule.
         const bool wanted = current == column;
         if (wanted)
             scratch.clear();
-        quotes.Reset();
-        for (; at < line.size(); ++at) {
-            const char c = line[at];
-            const Role role = quotes.Step(c);
-            if (role == Role::Delimiter)
-                break;
-            if (wanted && (role == Role::Value || role == Role::Doubled))
-                scratch += c;
-        }
+        at = Unquote(line, at, delimiter, wanted ? &scratch : nullptr);
         if (wanted) {
             field = scratch;
             return true;
@@ -51,7 +69,6 @@ bool CsvField(std::string_view line, char delimiter, int column, std::string& sc
 void CsvFields(
     std::string_view line, char delimiter, std::vector<std::string_view>& fields, std::deque<std::string>& scratches)
 {
-    using Role = CsvQuotes::Role;
     fields.clear();
     std::size_t at = 0;
     for (;;) {
@@ -68,15 +85,7 @@ void CsvFields(
             scratches.resize(fields.size() + 1);
         std::string& scratch = scratches[fields.size()];
         scratch.clear();
-        CsvQuotes quotes(delimiter, false);
-        for (; at < line.size(); ++at) {
-            const char c = line[at];
-            const Role role = quotes.Step(c);
-            if (role == Role::Delimiter)
-                break;
-            if (role == Role::Value || role == Role::Doubled)
-                scratch += c;
-        }
+        at = Unquote(line, at, delimiter, &scratch);
         fields.push_back(scratch);
         if (at >= line.size())
             return;

@@ -60,6 +60,16 @@ public:
     // Inside quotes, where a line break is text (a pending quote is not:
     // the break after it ends the record).
     constexpr bool Quoted() const { return m_state == State::Quoted; }
+    // Inside quotes every byte up to the next quote is a value: how many of
+    // text's bytes from at on are (0 outside quotes), which a caller may
+    // take as values without stepping through them.
+    constexpr std::size_t Values(std::string_view text, std::size_t at) const
+    {
+        if (m_state != State::Quoted)
+            return 0;
+        const std::size_t quote = text.find('"', at);
+        return (quote == std::string_view::npos ? text.size() : quote) - at;
+    }
     // A new record begins.
     constexpr void Reset() { m_state = State::FieldStart; }
 

@@ -97,6 +97,13 @@ const char* RecordReader::ScanCsv(std::size_t stop)
     for (; i < stop; ++i) {
         const char c = base[i];
         if (m_quotes.Quoted()) {
+            // Inside quotes only a quote and a line break matter: the bytes
+            // between are passed in a loop of their own.
+            if (c != '"' && c != '\r' && c != '\n') {
+                while (i + 1 < stop && base[i + 1] != '"' && base[i + 1] != '\r' && base[i + 1] != '\n')
+                    ++i;
+                continue;
+            }
             if (c == '"') {
                 if (i + 1 == m_end && !m_eof) {
                     m_scan = i; // is it "" or the closing quote? Wait for the next byte.
