@@ -3,10 +3,12 @@
 # list, gen_sheet: IBAN, a supplier's name, a number) read as .xlsx with
 # shared strings (as Excel and LibreOffice write it), as .xlsx with inline
 # strings, and as the same rows in a ";" CSV: on the cores BENCH_CPUS
-# (default 0-2: a sheet is inflated, parsed and judged on three threads; the
-# CSV on one), warm cache, output to a file; the best of RUNS (default 3) of
-# the elapsed time and the peak resident memory (GNU time), and the ratio of
-# each sheet to the CSV. Also checks that the three give the same output.
+# (default 0-3, four cores: a sheet is inflated, cut, parsed in pieces, made
+# into records and judged on several threads, the CSV read and judged on
+# one), warm cache, output to a file; the best of RUNS (default 3) of the
+# elapsed time, with its CPU time (user + system) and the peak resident
+# memory (GNU time), and the ratio of each sheet's time to the CSV's. Also
+# checks that the three give the same output.
 # usage: bench/sheet_bench.sh [BUILD_DIR] [ROWS]
 set -euo pipefail
 export LC_ALL=C
@@ -25,32 +27,34 @@ trap 'rm -rf "$work"' EXIT
 "$sheet" "$work/shared.xlsx" "$work/rows.csv" <"$work/list.txt"
 "$sheet" --inline "$work/inline.xlsx" "$work/rows.csv" <"$work/list.txt"
 
-# best_of INPUT OUTPUT: the fastest run as "seconds peak_KiB".
+# best_of INPUT OUTPUT: the fastest run as "seconds peak_KiB cpu_seconds".
 best_of() {
     local input=$1 output=$2 best='' line
     for _ in $(seq "${RUNS:-3}"); do
         rm -f "$output"
-        local start=$EPOCHREALTIME kb
-        kb=$(taskset -c "${BENCH_CPUS:-0-2}" /usr/bin/time -f '%M' sh -c \
+        local start=$EPOCHREALTIME used
+        used=$(taskset -c "${BENCH_CPUS:-0-3}" /usr/bin/time -f '%M %U %S' sh -c \
             "'$check' iban --colonna 1 '$input' >'$output' 2>/dev/null; [ \$? -le 1 ]" 2>&1 | tail -n1)
-        line="$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f", b - a }') $kb"
+        line="$(awk -v a="$start" -v b="$EPOCHREALTIME" -v u="$used" \
+            'BEGIN { split(u, f, " "); printf "%.4f %d %.2f", b - a, f[1], f[2] + f[3] }')"
         if [ -z "$best" ] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then best=$line; fi
     done
     echo "$best"
 }
 
 cat "$work"/* >/dev/null # warm the cache
-read -r csv_s csv_kb <<<"$(best_of "$work/rows.csv" "$work/csv.out")"
-read -r shared_s shared_kb <<<"$(best_of "$work/shared.xlsx" "$work/shared.out")"
-read -r inline_s inline_kb <<<"$(best_of "$work/inline.xlsx" "$work/inline.out")"
+read -r csv_s csv_kb csv_cpu <<<"$(best_of "$work/rows.csv" "$work/csv.out")"
+read -r shared_s shared_kb shared_cpu <<<"$(best_of "$work/shared.xlsx" "$work/shared.out")"
+read -r inline_s inline_kb inline_cpu <<<"$(best_of "$work/inline.xlsx" "$work/inline.out")"
 for out in shared inline; do
     cmp -s "$work/csv.out" "$work/$out.out" || { echo "the $out sheet's output differs from the CSV's" >&2; exit 1; }
 done
-echo "$rows rows: the two sheets and the CSV give the same output"
-printf '%-22s %10s %10s %12s %14s\n' input MB seconds "peak KiB" "time / CSV"
-for row in "CSV rows.csv $csv_s $csv_kb" ".xlsx-shared shared.xlsx $shared_s $shared_kb" \
-    ".xlsx-inline inline.xlsx $inline_s $inline_kb"; do
-    read -r name file s kb <<<"$row"
+echo "$rows rows: the two sheets and the CSV give the same output; cores ${BENCH_CPUS:-0-3}"
+printf '%-22s %10s %10s %12s %12s %14s\n' input MB seconds "CPU seconds" "peak KiB" "time / CSV"
+for row in "CSV rows.csv $csv_s $csv_kb $csv_cpu" ".xlsx-shared shared.xlsx $shared_s $shared_kb $shared_cpu" \
+    ".xlsx-inline inline.xlsx $inline_s $inline_kb $inline_cpu"; do
+    read -r name file s kb cpu <<<"$row"
     awk -v p="${name/-/ (}${name//[^-]/}" -v mb="$(stat -c %s "$work/$file")" -v s="$s" -v k="$kb" -v c="$csv_s" \
-        'BEGIN { sub(/-$/, " strings)", p); printf "%-22s %10.1f %10.3f %12d %14.2f\n", p, mb / 1e6, s, k, s / c }'
+        -v u="$cpu" 'BEGIN { sub(/-$/, " strings)", p)
+            printf "%-22s %10.1f %10.3f %12.2f %12d %14.2f\n", p, mb / 1e6, s, u, k, s / c }'
 done

@@ -235,8 +235,7 @@ public:
     Fault Failed() const override { return m_failed; }
 
     // The sheet's records made on a thread of their own while the list
-    // checker judges those before: with the inflating thread, three cores
-    // share the work of one.
+    // checker judges those before.
     std::unique_ptr<Source> ReadAhead(Source& records) override { return std::make_unique<AheadSource>(records); }
 
 private:

@@ -23,7 +23,7 @@
 // What is a cell and where it stands is decided here, from the XML events of
 // the workbook's parts (start tag with its attributes, text, end tag); who
 // opens the zip and parses the XML is a Parts: the program's (libzip and
-// expat, Sheet.h) or the page's (JavaScript, web/PageParts.h). Memory holds
+// libxml2, Sheet.h) or the page's (JavaScript, web/PageParts.h). Memory holds
 // the shared strings of an .xlsx and one row, not the sheet.
 namespace Sheet {
 

@@ -70,12 +70,9 @@ public:
                     m_uncut = true;
                 break;
             case State::Content: {
-                const void* lt = std::memchr(p + i, '<', n - i);
-                if (!lt) {
-                    i = n;
+                i = Next(p, i, n, '<');
+                if (i == n)
                     break;
-                }
-                i = static_cast<std::size_t>(static_cast<const char*>(lt) - p);
                 if (!m_open.empty() && i - start >= m_pieceBytes) {
                     at = i;
                     return i;
@@ -102,12 +99,11 @@ public:
                 // sheet is tags.
                 while (i < n) {
                     if (m_quote) {
-                        const void* q = std::memchr(p + i, m_quote, n - i);
-                        if (!q) {
+                        i = Next(p, i, n, m_quote);
+                        if (i++ == n) {
                             i = n;
                             break;
                         }
-                        i = static_cast<std::size_t>(static_cast<const char*>(q) - p) + 1;
                         m_quote = 0;
                         continue;
                     }
@@ -130,12 +126,11 @@ public:
                 }
                 break;
             case State::EndTag: {
-                const void* gt = std::memchr(p + i, '>', n - i);
-                if (!gt) {
+                i = Next(p, i, n, '>');
+                if (i++ == n) {
                     i = n;
                     break;
                 }
-                i = static_cast<std::size_t>(static_cast<const char*>(gt) - p) + 1;
                 if (m_open.empty())
                     m_uncut = true;
                 else
@@ -213,6 +208,18 @@ public:
     }
 
 private:
+    // Where the next c is in p from i on, before n, else n. A sheet's texts
+    // and values are a few bytes long, shorter than memchr needs to pay
+    // for its call.
+    static std::size_t Next(const char* p, std::size_t i, std::size_t n, char c)
+    {
+        for (const std::size_t near = std::min(n, i + 16); i < near; ++i)
+            if (p[i] == c)
+                return i;
+        const void* found = std::memchr(p + i, c, n - i);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - p) : n;
+    }
+
     enum class State { Begin, Content, Open, StartTag, EndTag, Bang, Comment, Cdata, Pi };
 
     // Whether a processing instruction before the root leaves the
@@ -285,6 +292,7 @@ public:
     explicit PieceParse(Piece& piece)
         : m_piece(piece)
         , m_starts(piece.starts)
+        , m_ends(piece.ends)
     {
     }
 
@@ -316,10 +324,10 @@ public:
             m_piece.parsed = Fault::BadXml;
         // The end tags written after the piece gave its last events.
         if (m_piece.parsed == Fault::None && m_piece.ends > 0) {
-            if (m_ends.size() < m_piece.ends)
+            if (m_endCount < m_piece.ends)
                 m_piece.parsed = Fault::BadXml;
             else
-                m_piece.events.resize(m_ends[m_ends.size() - m_piece.ends]);
+                m_piece.events.resize(m_ends[m_endCount % m_piece.ends]);
         }
         // A document type with entities gets the parser a document of its
         // own to keep them in, which is not the context's to free.
@@ -377,7 +385,11 @@ private:
     static void OnEnd(void* self, const xmlChar* name, const xmlChar*, const xmlChar*)
     {
         PieceParse& p = *static_cast<PieceParse*>(self);
-        p.m_ends.push_back(p.m_piece.events.size());
+        // The last ends of them, in a ring: the oldest is where those the
+        // piece's end tags gave begin.
+        if (!p.m_ends.empty())
+            p.m_ends[p.m_endCount % p.m_ends.size()] = p.m_piece.events.size();
+        ++p.m_endCount;
         const std::string_view text = Text(name);
         char* to = p.Room(1 + 4 + text.size());
         *to++ = 'E';
@@ -402,6 +414,7 @@ private:
     Piece& m_piece;
     unsigned m_starts;
     std::vector<std::size_t> m_ends;
+    std::size_t m_endCount = 0;
     xmlParserCtxtPtr m_parser = nullptr;
 };
 
@@ -510,9 +523,6 @@ private:
     // The part read, followed and cut, on a thread of its own.
     void Read()
     {
-        // Reads smaller than a piece, so that what follows a cut, copied
-        // into the next, is short.
-        constexpr std::size_t Block = std::size_t(1) << 16;
         std::shared_ptr<Piece> piece = Fresh();
         std::size_t followed = 0, start = 0;
         std::uint64_t expanded = 0;
@@ -523,11 +533,9 @@ private:
                 if (m_stopped)
                     return;
             }
-            std::string& gathered = piece->text;
-            const std::size_t before = gathered.size();
-            gathered.resize(before + Block);
-            const std::int64_t n = m_fill(gathered.data() + before, Block);
-            gathered.resize(before + static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+            const std::int64_t n = m_fill(m_block.get(), Block);
+            if (n > 0)
+                piece->text.append(m_block.get(), static_cast<std::size_t>(n));
             if (n < 0)
                 return Stop(Fault::Damaged);
             expanded += static_cast<std::uint64_t>(n);
@@ -617,6 +625,10 @@ private:
         }
     }
 
+    // Reads smaller than a piece, so that what follows a cut, copied into
+    // the next, is short.
+    static constexpr std::size_t Block = std::size_t(1) << 16;
+    std::unique_ptr<char[]> m_block = std::make_unique_for_overwrite<char[]>(Block);
     Fill m_fill;
     std::uint64_t m_compressed;
     Cutter m_cutter;

@@ -1,12 +1,12 @@
 // A part's XML parsed in pieces on several threads gives what libxml2 gives
 // for the whole document in one parse: the same events in the same order,
 // and the same verdict on a broken one. The one parse here is libxml2's own
-// (xmlParseDocument over the whole text), which cuts nothing.
+// over the whole text (reference/WholeXml.h), which cuts nothing.
 
+#include "WholeXml.h"
 #include "XmlPieces.h"
 
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,69 +18,22 @@ namespace {
 
 using Sheet::Fault;
 
-// Events as lines, the pieces of a text joined.
-class Recorder : public Sheet::Events {
-public:
-    void Start(std::string_view name, Sheet::Attributes attributes) override
-    {
-        std::string line = "S " + std::string(name);
-        for (const Sheet::Attribute& a : attributes)
-            line += " " + std::string(a.name) + "=" + std::string(a.value);
-        lines.push_back(line);
-    }
-    void End(std::string_view name) override { lines.push_back("E " + std::string(name)); }
-    void Text(std::string_view text) override
-    {
-        if (lines.empty() || lines.back().rfind("T ", 0) != 0)
-            lines.push_back("T ");
-        lines.back() += text;
-    }
-    std::vector<std::string> lines;
-};
+using Recorder = Reference::XmlLinesOf<Sheet::Events, Sheet::Attributes>;
 
 struct Parsed {
     std::vector<std::string> lines;
     Fault fault = Fault::None;
 };
 
-// The whole document by libxml2 alone, with the options the program uses.
+// The whole document by libxml2 alone.
 Parsed Whole(const std::string& xml)
 {
-    struct Context {
-        Recorder recorder;
-        bool entities = false;
-        xmlParserCtxtPtr parser = nullptr;
-    } context;
-    xmlSAXHandler sax = {};
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startElementNs = [](void* c, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                             int count, int, const xmlChar** a) {
-        std::vector<Sheet::Attribute> attributes;
-        for (int i = 0; i < count; ++i, a += 5)
-            attributes.push_back({reinterpret_cast<const char*>(a[0]),
-                std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]))});
-        static_cast<Context*>(c)->recorder.Start(reinterpret_cast<const char*>(name), attributes);
-    };
-    sax.endElementNs = [](void* c, const xmlChar* name, const xmlChar*, const xmlChar*) {
-        static_cast<Context*>(c)->recorder.End(reinterpret_cast<const char*>(name));
-    };
-    sax.characters = [](void* c, const xmlChar* text, int length) {
-        static_cast<Context*>(c)->recorder.Text(
-            std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
-    };
-    sax.cdataBlock = sax.characters;
-    sax.entityDecl = [](void* c, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
-        static_cast<Context*>(c)->entities = true;
-        xmlStopParser(static_cast<Context*>(c)->parser);
-    };
-    sax.serror = [](void*, xmlErrorPtr) {};
-    context.parser = xmlCreatePushParserCtxt(&sax, &context, nullptr, 0, nullptr);
-    xmlCtxtUseOptions(context.parser, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_HUGE);
-    const int failed = xmlParseChunk(context.parser, xml.data(), static_cast<int>(xml.size()), 1);
-    if (context.parser->myDoc)
-        xmlFreeDoc(context.parser->myDoc);
-    xmlFreeParserCtxt(context.parser);
-    return {context.recorder.lines, context.entities ? Fault::Entities : failed ? Fault::BadXml : Fault::None};
+    const Reference::WholeXml whole = Reference::ParseWhole(xml);
+    using Reference::XmlVerdict;
+    return {whole.events.lines,
+        whole.verdict == XmlVerdict::Entities     ? Fault::Entities
+            : whole.verdict == XmlVerdict::Broken ? Fault::BadXml
+                                                  : Fault::None};
 }
 
 // The document in pieces, its bytes given read bytes at a time.
@@ -97,7 +50,7 @@ Parsed InPieces(const std::string& xml, std::size_t pieceBytes, unsigned parsers
         0, {pieceBytes, parsers});
     Recorder recorder;
     while (pieces.More(recorder)) { }
-    return {recorder.lines, pieces.Failed()};
+    return {recorder.lines.lines, pieces.Failed()};
 }
 
 // ASCII as UTF-16, little-endian.
@@ -239,8 +192,9 @@ TEST(XmlPieces, DamagedDataStopsThemAfterWhatCameBefore)
     EXPECT_FALSE(pieces.More(recorder));
     // Only what the damage left whole.
     const std::vector<std::string> before = {"S worksheet", "S row", "T 1", "E row", "S row", "T 2", "E row"};
-    ASSERT_LE(recorder.lines.size(), before.size());
-    EXPECT_TRUE(std::equal(recorder.lines.begin(), recorder.lines.end(), before.begin()));
+    const std::vector<std::string>& lines = recorder.lines.lines;
+    ASSERT_LE(lines.size(), before.size());
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), before.begin()));
 }
 
 TEST(XmlPieces, LeftHalfReadTheyStopAtOnce)
@@ -262,7 +216,7 @@ TEST(XmlPieces, LeftHalfReadTheyStopAtOnce)
     ASSERT_TRUE(pieces->More(recorder));
     pieces.reset(); // joins its threads with pieces still on their way
     EXPECT_LT(at, xml.size());
-    EXPECT_EQ(recorder.lines.front(), "S worksheet");
+    EXPECT_EQ(recorder.lines.lines.front(), "S worksheet");
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+// A part's XML parsed in pieces against libxml2's parse of the whole text
+// (reference/WholeXml.h): the same events in the same order and the same
+// verdict, wherever the pieces are cut, however many threads parse them and
+// however the bytes are read.
+#include "Require.h"
+#include "WholeXml.h"
+#include "XmlPieces.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+// The first two bytes choose the sizes: of a piece (1 to 64 bytes, also
+// tried at 1 and 3), of the reads (1 to 9 bytes, or all at once), and the
+// number of threads that parse (1 to 3); the rest is the document.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const std::string xml(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const std::size_t read = data[1] % 10 == 0 ? xml.size() + 1 : data[1] % 10;
+    const unsigned parsers = 1 + (data[1] / 10) % 3;
+    const Reference::WholeXml whole = Reference::ParseWhole(xml);
+    using Reference::XmlVerdict;
+    const Sheet::Fault expected = whole.verdict == XmlVerdict::Entities ? Sheet::Fault::Entities
+        : whole.verdict == XmlVerdict::Broken                           ? Sheet::Fault::BadXml
+                                                                        : Sheet::Fault::None;
+    for (const std::size_t pieceBytes : {std::size_t(1), std::size_t(3), std::size_t(1 + data[0] % 64)}) {
+        std::size_t at = 0;
+        Sheet::XmlPieces pieces(
+            [&](char* to, std::size_t room) -> std::int64_t {
+                const std::size_t n = std::min({room, read, xml.size() - at});
+                std::memcpy(to, xml.data() + at, n);
+                at += n;
+                return static_cast<std::int64_t>(n);
+            },
+            0, {pieceBytes, parsers});
+        Reference::XmlLinesOf<Sheet::Events, Sheet::Attributes> events;
+        while (pieces.More(events)) { }
+        Require(pieces.Failed() == expected, "the same verdict as one parse", xml);
+        Require(events.lines.lines == whole.events.lines, "the same events as one parse", xml);
+    }
+    return 0;
+}
