@@ -70,6 +70,9 @@ public:
         const std::size_t quote = text.find('"', at);
         return (quote == std::string_view::npos ? text.size() : quote) - at;
     }
+    // In a field that opened with no quote, where only the delimiter and a
+    // line break end it (a quote is text).
+    constexpr bool Unquoted() const { return m_state == State::Unquoted; }
     // A new record begins.
     constexpr void Reset() { m_state = State::FieldStart; }
 

@@ -139,6 +139,11 @@ const char* RecordReader::ScanCsv(std::size_t stop)
         }
         if (m_quotes.Step(c) == CsvQuotes::Role::Opening)
             m_openBreak = NoBreak;
+        // In a field that opened with no quote only the delimiter and a
+        // line break matter: the bytes between, in a loop of their own.
+        if (m_quotes.Unquoted())
+            while (i + 1 < stop && base[i + 1] != m_delimiter && base[i + 1] != '\r' && base[i + 1] != '\n')
+                ++i;
     }
     // Past stop by one when a doubled quote's second half was stop's byte:
     // that byte is no quote of its own, so it is not scanned again.
