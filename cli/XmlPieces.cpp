@@ -273,6 +273,9 @@ struct Piece {
     std::string text; // what libxml2 parses: start tags, the piece, end tags
     unsigned starts = 0, ends = 0; // the events of those tags, dropped
     bool last = false;
+    // Parsed with the pieces before and after it in one parse, as it comes,
+    // by the thread that hands the events on: nothing could be cut.
+    bool stream = false;
     Fault fault = Fault::None; // the reading's own (Damaged, Bomb): no text
     // The parse: its events, each a kind ('S', 'E', 'T') and its strings,
     // every string a length then its bytes; and its fault.
@@ -289,14 +292,11 @@ struct Piece {
 // errors are not printed.
 class PieceParse {
 public:
-    explicit PieceParse(Piece& piece)
-        : m_piece(piece)
-        , m_starts(piece.starts)
-        , m_ends(piece.ends)
-    {
-    }
-
-    void Run()
+    // starts: the events of that many start tags first are dropped; ends:
+    // the last events of that many end tags, with the document's end.
+    PieceParse(unsigned starts, unsigned ends)
+        : m_starts(starts)
+        , m_ends(ends)
     {
         xmlSAXHandler sax = {};
         sax.initialized = XML_SAX2_MAGIC;
@@ -310,31 +310,45 @@ public:
         if (!m_parser)
             throw std::bad_alloc();
         xmlCtxtUseOptions(m_parser, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_HUGE);
-        // Given in slices that an int can count.
-        const std::string& text = m_piece.text;
-        constexpr std::size_t Slice = std::size_t(1) << 30;
-        int failed = 0;
-        std::size_t at = 0;
-        do {
-            const std::size_t n = std::min(Slice, text.size() - at);
-            failed = xmlParseChunk(m_parser, text.data() + at, static_cast<int>(n), at + n == text.size());
-            at += n;
-        } while (failed == 0 && m_piece.parsed == Fault::None && at < text.size());
-        if (m_piece.parsed == Fault::None && failed != 0)
-            m_piece.parsed = Fault::BadXml;
-        // The end tags written after the piece gave its last events.
-        if (m_piece.parsed == Fault::None && m_piece.ends > 0) {
-            if (m_endCount < m_piece.ends)
-                m_piece.parsed = Fault::BadXml;
-            else
-                m_piece.events.resize(m_ends[m_endCount % m_piece.ends]);
-        }
+    }
+    ~PieceParse()
+    {
         // A document type with entities gets the parser a document of its
         // own to keep them in, which is not the context's to free.
         if (m_parser->myDoc)
             xmlFreeDoc(m_parser->myDoc);
         xmlFreeParserCtxt(m_parser);
-        m_piece.text.clear();
+    }
+    PieceParse(const PieceParse&) = delete;
+    PieceParse& operator=(const PieceParse&) = delete;
+
+    // Parses piece's text, the document's end when last: its events and
+    // the fault so far into the piece's.
+    void Feed(Piece& piece, bool last)
+    {
+        m_piece = &piece;
+        // Given in slices that an int can count.
+        const std::string& text = piece.text;
+        constexpr std::size_t Slice = std::size_t(1) << 30;
+        std::size_t at = 0;
+        while (m_fault == Fault::None) {
+            const std::size_t n = std::min(Slice, text.size() - at);
+            const bool end = last && at + n == text.size();
+            if (xmlParseChunk(m_parser, text.data() + at, static_cast<int>(n), end) != 0 && m_fault == Fault::None)
+                m_fault = Fault::BadXml;
+            at += n;
+            if (at == text.size())
+                break;
+        }
+        // The end tags written after the piece gave its last events.
+        if (last && m_fault == Fault::None && m_ends.size() > 0) {
+            if (m_endCount < m_ends.size())
+                m_fault = Fault::BadXml;
+            else
+                piece.events.resize(m_ends[m_endCount % m_ends.size()]);
+        }
+        piece.parsed = m_fault;
+        piece.text.clear();
     }
 
 private:
@@ -347,7 +361,7 @@ private:
     // Room for size more bytes of events, written from the pointer given.
     char* Room(std::size_t size)
     {
-        std::string& events = m_piece.events;
+        std::string& events = m_piece->events;
         const std::size_t at = events.size();
         events.resize(at + size);
         return events.data() + at;
@@ -388,7 +402,7 @@ private:
         // The last ends of them, in a ring: the oldest is where those the
         // piece's end tags gave begin.
         if (!p.m_ends.empty())
-            p.m_ends[p.m_endCount % p.m_ends.size()] = p.m_piece.events.size();
+            p.m_ends[p.m_endCount % p.m_ends.size()] = p.m_piece->events.size();
         ++p.m_endCount;
         const std::string_view text = Text(name);
         char* to = p.Room(1 + 4 + text.size());
@@ -407,14 +421,15 @@ private:
     static void OnEntity(void* self, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
     {
         PieceParse& p = *static_cast<PieceParse*>(self);
-        p.m_piece.parsed = Fault::Entities;
+        p.m_fault = Fault::Entities;
         xmlStopParser(p.m_parser);
     }
 
-    Piece& m_piece;
+    Piece* m_piece = nullptr;
     unsigned m_starts;
     std::vector<std::size_t> m_ends;
     std::size_t m_endCount = 0;
+    Fault m_fault = Fault::None;
     xmlParserCtxtPtr m_parser = nullptr;
 };
 
@@ -468,6 +483,7 @@ public:
         : m_fill(std::move(fill))
         , m_compressed(compressed)
         , m_cutter(options.pieceBytes)
+        , m_streamBytes(options.streamBytes)
     {
         xmlInitParser();
         unsigned parsers = options.parsers;
@@ -507,6 +523,11 @@ public:
         }
         if (piece->thrown)
             std::rethrow_exception(piece->thrown);
+        if (piece->stream) {
+            if (!m_stream)
+                m_stream = std::make_unique<PieceParse>(piece->starts, 0);
+            m_stream->Feed(*piece, piece->last);
+        }
         Replay(piece->events, events, m_attributes);
         m_failed = piece->fault != Fault::None ? piece->fault : piece->parsed;
         m_ended = piece->last;
@@ -526,6 +547,7 @@ private:
         std::shared_ptr<Piece> piece = Fresh();
         std::size_t followed = 0, start = 0;
         std::uint64_t expanded = 0;
+        bool streaming = false;
         for (;;) {
             {
                 std::unique_lock lock(m_mutex);
@@ -543,7 +565,14 @@ private:
                 return Stop(Fault::Bomb);
             if (n == 0) {
                 piece->last = true;
+                piece->stream = streaming;
                 return Give(std::move(piece));
+            }
+            if (streaming) {
+                piece->stream = true;
+                Give(std::move(piece));
+                piece = Fresh();
+                continue;
             }
             for (std::size_t at; (at = m_cutter.Scan(piece->text, followed, start)) != Cutter::None;) {
                 const Cutter::Cut cut = m_cutter.CutAt(piece->text);
@@ -556,6 +585,15 @@ private:
                 Give(std::move(piece));
                 piece = std::move(next);
                 start = followed = cut.starts.size();
+            }
+            // Past streamBytes with no place to cut (a cell of megabytes,
+            // a document that is not cut at all), the rest is parsed in one
+            // as it comes, so that memory holds no more of it.
+            if (piece->text.size() - start > m_streamBytes) {
+                streaming = true;
+                piece->stream = true;
+                Give(std::move(piece));
+                piece = Fresh();
             }
         }
     }
@@ -587,7 +625,7 @@ private:
         piece->text.clear();
         piece->events.clear();
         piece->starts = piece->ends = 0;
-        piece->last = piece->ready = false;
+        piece->last = piece->ready = piece->stream = false;
         piece->fault = piece->parsed = Fault::None;
         piece->thrown = nullptr;
         return piece;
@@ -596,8 +634,11 @@ private:
     void Give(std::shared_ptr<Piece> piece)
     {
         std::lock_guard lock(m_mutex);
-        m_order.push_back(piece);
-        m_todo.push_back(std::move(piece));
+        if (piece->stream)
+            piece->ready = true;
+        else
+            m_todo.push_back(piece);
+        m_order.push_back(std::move(piece));
         m_changed.notify_all();
     }
 
@@ -615,7 +656,7 @@ private:
                 m_todo.pop_front();
             }
             try {
-                PieceParse(*piece).Run();
+                PieceParse(piece->starts, piece->ends).Feed(*piece, true);
             } catch (...) {
                 piece->thrown = std::current_exception();
             }
@@ -632,6 +673,7 @@ private:
     Fill m_fill;
     std::uint64_t m_compressed;
     Cutter m_cutter;
+    std::size_t m_streamBytes;
     std::size_t m_ahead = 0;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -641,6 +683,7 @@ private:
     std::thread m_reader;
     std::vector<std::thread> m_parsers;
     std::vector<Attribute> m_attributes;
+    std::unique_ptr<PieceParse> m_stream;
     Fault m_failed = Fault::None;
     bool m_ended = false;
 };

@@ -23,7 +23,10 @@
 // a declared default or entity applies to every piece.
 //
 // Where the pieces are cut depends on the bytes alone, never on how the
-// reads bring them. Memory holds a few pieces for each parsing thread.
+// reads bring them. Memory holds a few pieces for each parsing thread; a
+// piece that finds no place to cut for megabytes (a huge cell, a document
+// that is not cut) is parsed with the rest as it comes, one parse, so
+// that a part that expands to gigabytes never is in memory whole.
 namespace Sheet {
 
 // A thread that takes no signal: the program's handlers (Interrupt.h) and
@@ -42,6 +45,10 @@ public:
         // Threads that parse; 0: one fewer than the cores this process may
         // use, at least one and at most MaxParsers.
         unsigned parsers = 0;
+        // A piece that grows past this many bytes with no place to cut,
+        // and the rest of the part after it, are parsed in one as they
+        // come, on the thread that hands the events on.
+        std::size_t streamBytes = std::size_t(8) << 20;
     };
     static constexpr unsigned MaxParsers = 8;
 

@@ -12,8 +12,9 @@
 #include <string>
 
 // The first two bytes choose the sizes: of a piece (1 to 64 bytes, also
-// tried at 1 and 3), of the reads (1 to 9 bytes, or all at once), and the
-// number of threads that parse (1 to 3); the rest is the document.
+// tried at 1 and 3), of the reads (1 to 9 bytes, or all at once), where the
+// parse goes on in one when no place to cut comes (8 to 71 bytes, or 1 MiB),
+// and the number of threads that parse (1 to 3); the rest is the document.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2)
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string xml(reinterpret_cast<const char*>(data) + 2, size - 2);
     const std::size_t read = data[1] % 10 == 0 ? xml.size() + 1 : data[1] % 10;
     const unsigned parsers = 1 + (data[1] / 10) % 3;
+    const std::size_t stream = data[0] & 0x80 ? 8 + data[1] % 64 : std::size_t(1) << 20;
     const Reference::WholeXml whole = Reference::ParseWhole(xml);
     using Reference::XmlVerdict;
     const Sheet::Fault expected = whole.verdict == XmlVerdict::Entities ? Sheet::Fault::Entities
@@ -35,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 at += n;
                 return static_cast<std::int64_t>(n);
             },
-            0, {pieceBytes, parsers});
+            0, {pieceBytes, parsers, stream});
         Reference::XmlLinesOf<Sheet::Events, Sheet::Attributes> events;
         while (pieces.More(events)) { }
         Require(pieces.Failed() == expected, "the same verdict as one parse", xml);

@@ -37,7 +37,8 @@ Parsed Whole(const std::string& xml)
 }
 
 // The document in pieces, its bytes given read bytes at a time.
-Parsed InPieces(const std::string& xml, std::size_t pieceBytes, unsigned parsers, std::size_t read)
+Parsed InPieces(const std::string& xml, std::size_t pieceBytes, unsigned parsers, std::size_t read,
+    std::size_t streamBytes = std::size_t(1) << 20)
 {
     std::size_t at = 0;
     Sheet::XmlPieces pieces(
@@ -47,7 +48,7 @@ Parsed InPieces(const std::string& xml, std::size_t pieceBytes, unsigned parsers
             at += n;
             return static_cast<std::int64_t>(n);
         },
-        0, {pieceBytes, parsers});
+        0, {pieceBytes, parsers, streamBytes});
     Recorder recorder;
     while (pieces.More(recorder)) { }
     return {recorder.lines.lines, pieces.Failed()};
@@ -95,6 +96,9 @@ const std::vector<Document> Documents = {
         "\xEF\xBB\xBF<worksheet><sheetData><row><c><v>Citt\xC3\xA0 &amp; "
         "&#x20AC; &lt;row&gt; \xF0\x9F\x98\x80</v></c></row>\n\t <row><c><v>"
         "p\xC3\xB9</v></c></row></sheetData></worksheet>"},
+    {"a cell longer than a piece",
+        "<worksheet><sheetData><row><c><v>1</v></c></row><row><c><v>" + std::string(300, 'x')
+            + "</v></c></row><row><c><v>2</v></c></row><row><c><v>3</v></c></row></sheetData></worksheet>"},
     {"deep", "<a><b><c><d><e><f><g>1</g><g>2</g></f><f><g>3</g></f></e></d></c></b></a>"},
     {"declared another encoding",
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData><row><c>"
@@ -125,13 +129,15 @@ TEST(XmlPieces, GiveWhatOneParseGivesWhereverTheyAreCut)
         for (const std::size_t pieceBytes :
             {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), std::size_t(40), std::size_t(1) << 20})
             for (const unsigned parsers : {1u, 3u})
-                for (const std::size_t read : {std::size_t(1), std::size_t(5), std::size_t(1) << 20}) {
-                    SCOPED_TRACE(std::string(document.name) + ", pieces of " + std::to_string(pieceBytes) + ", "
-                        + std::to_string(parsers) + " parsers, reads of " + std::to_string(read));
-                    const Parsed pieces = InPieces(document.xml, pieceBytes, parsers, read);
-                    EXPECT_EQ(pieces.fault, whole.fault);
-                    EXPECT_EQ(pieces.lines, whole.lines);
-                }
+                for (const std::size_t read : {std::size_t(1), std::size_t(5), std::size_t(1) << 20})
+                    for (const std::size_t stream : {std::size_t(1) << 20, std::size_t(30)}) {
+                        SCOPED_TRACE(std::string(document.name) + ", pieces of " + std::to_string(pieceBytes) + ", "
+                            + std::to_string(parsers) + " parsers, reads of " + std::to_string(read) + ", in one past "
+                            + std::to_string(stream));
+                        const Parsed pieces = InPieces(document.xml, pieceBytes, parsers, read, stream);
+                        EXPECT_EQ(pieces.fault, whole.fault);
+                        EXPECT_EQ(pieces.lines, whole.lines);
+                    }
     }
 }
 
@@ -195,6 +201,29 @@ TEST(XmlPieces, DamagedDataStopsThemAfterWhatCameBefore)
     const std::vector<std::string>& lines = recorder.lines.lines;
     ASSERT_LE(lines.size(), before.size());
     EXPECT_TRUE(std::equal(lines.begin(), lines.end(), before.begin()));
+}
+
+TEST(XmlPieces, ACellOfMegabytesIsParsedAsItComesNotHeldWhole)
+{
+    // 48 MiB of one text, where no piece can end, made as it is read.
+    const std::string head = "<worksheet><row><c><v>", tail = "</v></c></row></worksheet>";
+    const std::uint64_t size = head.size() + (std::uint64_t(48) << 20) + tail.size();
+    std::uint64_t at = 0;
+    auto pieces = std::make_unique<Sheet::XmlPieces>(
+        [&](char* to, std::size_t room) -> std::int64_t {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(room, size - at));
+            for (std::size_t i = 0; i < n; ++i, ++at)
+                to[i] = at < head.size() ? head[at] : at >= size - tail.size() ? tail[at - (size - tail.size())] : 'x';
+            return static_cast<std::int64_t>(n);
+        },
+        0, Sheet::XmlPieces::Options {});
+    Recorder recorder;
+    ASSERT_TRUE(pieces->More(recorder));
+    EXPECT_LT(at, size / 2);
+    while (pieces->More(recorder)) { }
+    EXPECT_EQ(pieces->Failed(), Fault::None);
+    EXPECT_EQ(at, size);
+    EXPECT_EQ(recorder.lines.lines.back(), "E worksheet");
 }
 
 TEST(XmlPieces, LeftHalfReadTheyStopAtOnce)
