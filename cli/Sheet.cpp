@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Sheet {
@@ -32,6 +34,7 @@ public:
         std::vector<char> bytes = std::vector<char>(BlockSize);
         std::size_t size = 0;
         int error = 0;
+        std::exception_ptr thrown; // with size 0, by the producer
     };
 
     // The producer's next empty block; nullptr once the consumer has gone.
@@ -99,7 +102,14 @@ public:
                 if (!block)
                     return;
                 block->error = 0;
-                block->size = m_source.Read(block->bytes.data(), block->bytes.size(), block->error);
+                // What the source throws (out of memory) is thrown again to
+                // the reader, on its thread, where it can be told.
+                try {
+                    block->size = m_source.Read(block->bytes.data(), block->bytes.size(), block->error);
+                } catch (...) {
+                    block->size = 0;
+                    block->thrown = std::current_exception();
+                }
                 const bool end = block->size == 0;
                 m_pipe.Put(std::move(block));
                 if (end)
@@ -123,6 +133,8 @@ public:
             m_block = m_pipe.Take();
             m_given = 0;
             if (m_block->size == 0) {
+                if (m_block->thrown)
+                    std::rethrow_exception(std::exchange(m_block->thrown, nullptr));
                 m_ended = true;
                 m_error = m_block->error;
             }

@@ -541,8 +541,23 @@ public:
     Fault Failed() const { return m_failed; }
 
 private:
-    // The part read, followed and cut, on a thread of its own.
+    // The part read, followed and cut, on a thread of its own; what it
+    // throws (out of memory) is thrown again by More.
     void Read()
+    {
+        try {
+            Follow();
+        } catch (...) {
+            auto piece = std::make_shared<Piece>();
+            piece->thrown = std::current_exception();
+            piece->ready = true;
+            std::lock_guard lock(m_mutex);
+            m_order.push_back(std::move(piece));
+            m_changed.notify_all();
+        }
+    }
+
+    void Follow()
     {
         std::shared_ptr<Piece> piece = Fresh();
         std::size_t followed = 0, start = 0;

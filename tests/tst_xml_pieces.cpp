@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -224,6 +225,21 @@ TEST(XmlPieces, ACellOfMegabytesIsParsedAsItComesNotHeldWhole)
     EXPECT_EQ(pieces->Failed(), Fault::None);
     EXPECT_EQ(at, size);
     EXPECT_EQ(recorder.lines.lines.back(), "E worksheet");
+}
+
+TEST(XmlPieces, WhatTheReadingThrowsIsThrownToTheirReader)
+{
+    int reads = 0;
+    Sheet::XmlPieces pieces(
+        [&](char* to, std::size_t) -> std::int64_t {
+            if (++reads > 1)
+                throw std::bad_alloc();
+            std::memcpy(to, "<a><b>1</b>", 11);
+            return 11;
+        },
+        0, Sheet::XmlPieces::Options {2, 2});
+    Recorder recorder;
+    EXPECT_THROW(while (pieces.More(recorder)) {}, std::bad_alloc);
 }
 
 TEST(XmlPieces, LeftHalfReadTheyStopAtOnce)
