@@ -34,10 +34,28 @@ std::string_view Local(std::string_view name)
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// Whether name is the one wanted, a letter at a time: the names are a few
+// letters long, shorter than a call to compare them costs, and a sheet asks
+// several times for each of its cells.
+template <std::size_t N> constexpr bool Named(std::string_view name, const char (&wanted)[N])
+{
+    if (name.size() != N - 1)
+        return false;
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        if (name[i] != wanted[i])
+            return false;
+    return true;
+}
+
 bool Is(std::string_view name, std::string_view local)
 {
-    return name.size() >= local.size() && name.substr(name.size() - local.size()) == local
-        && (name.size() == local.size() || name[name.size() - local.size() - 1] == ':');
+    if (name.size() < local.size())
+        return false;
+    const std::size_t at = name.size() - local.size();
+    for (std::size_t i = 0; i < local.size(); ++i)
+        if (name[at + i] != local[i])
+            return false;
+    return at == 0 || name[at - 1] == ':';
 }
 
 // The attribute of that local name (never a namespace's declaration), or
@@ -45,7 +63,7 @@ bool Is(std::string_view name, std::string_view local)
 const std::string_view* Find(Attributes attributes, std::string_view local)
 {
     for (const Attribute& a : attributes)
-        if (Is(a.name, local) && a.name.substr(0, 5) != "xmlns")
+        if (Is(a.name, local) && !(a.name.size() >= 5 && a.name.substr(0, 5) == "xmlns"))
             return &a.value;
     return nullptr;
 }
@@ -181,25 +199,25 @@ public:
     void Start(std::string_view name, Attributes) override
     {
         const std::string_view element = Local(name);
-        if (element == "si") {
+        if (Named(element, "si")) {
             m_inItem = true;
             m_item.clear();
-        } else if (element == "rPh") {
+        } else if (Named(element, "rPh")) {
             ++m_phonetic;
-        } else if (element == "t") {
+        } else if (Named(element, "t")) {
             m_inText = m_inItem && m_phonetic == 0;
         }
     }
     void End(std::string_view name) override
     {
         const std::string_view element = Local(name);
-        if (element == "si") {
+        if (Named(element, "si")) {
             m_inItem = false;
             strings.append(m_item);
             offsets.push_back(strings.size());
-        } else if (element == "rPh") {
+        } else if (Named(element, "rPh")) {
             --m_phonetic;
-        } else if (element == "t") {
+        } else if (Named(element, "t")) {
             m_inText = false;
         }
     }
@@ -231,22 +249,22 @@ public:
     void Start(std::string_view name, Attributes attributes) override
     {
         const std::string_view element = Local(name);
-        if (element == "c") {
+        if (Named(element, "c")) {
             const std::string_view* reference = Find(attributes, "r");
             const std::size_t column = reference ? ColumnOf(*reference) : 0;
             m_column = column > 0 ? column : m_column + 1;
             const std::string_view* type = Find(attributes, "t");
             m_type = !type ? Type::Number : *type == "s" ? Type::Shared : *type == "b" ? Type::Boolean : Type::Other;
             m_cell.clear();
-        } else if (element == "v") {
+        } else if (Named(element, "v")) {
             m_collect = true;
-        } else if (element == "t") {
+        } else if (Named(element, "t")) {
             m_collect = m_skip == 0;
-        } else if (element == "row") {
+        } else if (Named(element, "row")) {
             m_row = Number(Find(attributes, "r"), m_row + 1);
             m_rows.Clear();
             m_column = 0;
-        } else if (element == "rPh") {
+        } else if (Named(element, "rPh")) {
             ++m_skip;
         }
     }
@@ -254,9 +272,9 @@ public:
     void End(std::string_view name) override
     {
         const std::string_view element = Local(name);
-        if (element == "v" || element == "t") {
+        if (Named(element, "v") || Named(element, "t")) {
             m_collect = false;
-        } else if (element == "c") {
+        } else if (Named(element, "c")) {
             if (m_column > MaxColumns)
                 return;
             std::string& cell = m_rows.Cell(m_column - 1);
@@ -274,9 +292,9 @@ public:
             } else {
                 cell.swap(m_cell);
             }
-        } else if (element == "row") {
+        } else if (Named(element, "row")) {
             m_rows.Row(m_row);
-        } else if (element == "rPh") {
+        } else if (Named(element, "rPh")) {
             --m_skip;
         }
     }
@@ -312,7 +330,7 @@ public:
     void Start(std::string_view name, Attributes attributes) override
     {
         const std::string_view element = Local(name);
-        if (element == "table") {
+        if (Named(element, "table")) {
             if (++m_tables > 1)
                 return; // a table inside a cell
             names.push_back(Copy(Find(attributes, "name")));
@@ -325,11 +343,11 @@ public:
         }
         if (!m_active || m_tables != 1)
             return;
-        if (element == "table-row") {
+        if (Named(element, "table-row")) {
             m_rows.Clear();
             m_pendingEmpty = 0;
             m_rowRepeat = std::max<std::uint64_t>(1, Number(Find(attributes, "number-rows-repeated"), 1));
-        } else if (element == "table-cell" || element == "covered-table-cell") {
+        } else if (Named(element, "table-cell") || Named(element, "covered-table-cell")) {
             m_cellRepeat = std::max<std::uint64_t>(1, Number(Find(attributes, "number-columns-repeated"), 1));
             m_cell.clear();
             m_paragraphs = 0;
@@ -351,21 +369,21 @@ public:
                 m_value = b && *b == "true" ? "VERO" : "FALSO";
                 m_hasValue = true;
             }
-        } else if (element == "annotation") {
+        } else if (Named(element, "annotation")) {
             ++m_annotation;
-        } else if (element == "p" && m_annotation == 0) {
+        } else if (Named(element, "p") && m_annotation == 0) {
             if (m_paragraphs++ > 0)
                 Append(m_cell, "\n");
             ++m_paragraph;
         } else if (m_paragraph > 0 && m_annotation == 0) {
-            if (element == "s") {
+            if (Named(element, "s")) {
                 const std::uint64_t spaces = Number(Find(attributes, "c"), 1);
                 m_cell.append(static_cast<std::size_t>(
                                   std::min<std::uint64_t>(spaces, CellCap - std::min(CellCap, m_cell.size()))),
                     ' ');
-            } else if (element == "tab") {
+            } else if (Named(element, "tab")) {
                 Append(m_cell, "\t");
-            } else if (element == "line-break") {
+            } else if (Named(element, "line-break")) {
                 Append(m_cell, "\n");
             }
         }
@@ -374,7 +392,7 @@ public:
     void End(std::string_view name) override
     {
         const std::string_view element = Local(name);
-        if (element == "table") {
+        if (Named(element, "table")) {
             if (--m_tables == 0 && m_active) {
                 m_active = false;
                 finished = true; // the sheet is read: the rest is not needed
@@ -383,11 +401,11 @@ public:
         }
         if (!m_active || m_tables != 1)
             return;
-        if (element == "annotation") {
+        if (Named(element, "annotation")) {
             --m_annotation;
-        } else if (element == "p" && m_annotation == 0) {
+        } else if (Named(element, "p") && m_annotation == 0) {
             --m_paragraph;
-        } else if (element == "table-cell" || element == "covered-table-cell") {
+        } else if (Named(element, "table-cell") || Named(element, "covered-table-cell")) {
             std::string& value = m_hasValue ? m_value : m_cell;
             if (value.empty()) {
                 m_pendingEmpty += m_cellRepeat;
@@ -401,7 +419,7 @@ public:
             const auto repeat = static_cast<std::size_t>(std::min<std::uint64_t>(m_cellRepeat, MaxColumns - column));
             for (std::size_t k = 0; k < repeat; ++k)
                 m_rows.Cell(column + k) = value;
-        } else if (element == "table-row") {
+        } else if (Named(element, "table-row")) {
             if (m_rows.Count() > 0)
                 m_rows.Row(m_odsRow + 1, m_rowRepeat);
             m_odsRow += m_rowRepeat;
@@ -579,7 +597,7 @@ private:
         };
         std::vector<Entry> sheets;
         Tags workbook([&](std::string_view element, Attributes attributes) {
-            if (element == "sheet")
+            if (Named(element, "sheet"))
                 sheets.push_back({Copy(Find(attributes, "name")), Copy(Find(attributes, "id"))});
         });
         if (!Whole("xl/workbook.xml", workbook))
@@ -590,7 +608,7 @@ private:
         };
         std::vector<Link> links;
         Tags rels([&](std::string_view element, Attributes attributes) {
-            if (element == "Relationship")
+            if (Named(element, "Relationship"))
                 links.push_back(
                     {Copy(Find(attributes, "Id")), Copy(Find(attributes, "Type")), Copy(Find(attributes, "Target"))});
         });
@@ -637,7 +655,7 @@ private:
         // A document with a password has its parts encrypted, said by its manifest.
         bool encrypted = false;
         Tags manifest(
-            [&](std::string_view element, Attributes) { encrypted = encrypted || element == "encryption-data"; });
+            [&](std::string_view element, Attributes) { encrypted = encrypted || Named(element, "encryption-data"); });
         const bool read = Whole("META-INF/manifest.xml", manifest, true);
         if (encrypted) {
             m_problem = Locked;
