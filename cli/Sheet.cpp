@@ -7,14 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <new>
-#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>

@@ -492,22 +492,19 @@ public:
         // Enough pieces ahead to keep every parser busy while the first
         // one waiting is handed on.
         m_ahead = 2 * parsers + 2;
-        for (unsigned i = 0; i < parsers; ++i)
-            m_parsers.push_back(QuietThread([this] { Parse(); }));
-        m_reader = QuietThread([this] { Read(); });
+        try {
+            for (unsigned i = 0; i < parsers; ++i)
+                m_parsers.push_back(QuietThread([this] { Parse(); }));
+            m_reader = QuietThread([this] { Read(); });
+        } catch (...) {
+            // No thread to be had: those started are stopped before the
+            // error goes on.
+            StopAll();
+            throw;
+        }
     }
 
-    ~Work()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopped = true;
-            m_changed.notify_all();
-        }
-        m_reader.join();
-        for (std::thread& parser : m_parsers)
-            parser.join();
-    }
+    ~Work() { StopAll(); }
 
     bool More(Events& events)
     {
@@ -541,6 +538,19 @@ public:
     Fault Failed() const { return m_failed; }
 
 private:
+    void StopAll()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+            m_changed.notify_all();
+        }
+        if (m_reader.joinable())
+            m_reader.join();
+        for (std::thread& parser : m_parsers)
+            parser.join();
+    }
+
     // The part read, followed and cut, on a thread of its own; what it
     // throws (out of memory) is thrown again by More.
     void Read()
