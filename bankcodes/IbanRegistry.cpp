@@ -30,12 +30,20 @@ namespace {
 constexpr std::array<char, 5> BlankBytes = {' ', '\t', static_cast<char>(0xA0), '-', '.'};
 constexpr std::size_t Whitespace = 3; // the first three: the blanks a BIC may hold
 
+// Each byte's place in BlankBytes, from 1; 0 for the bytes that are not
+// blanks. By table, since a text with blanks (an IBAN as printed) passes
+// here with each of its bytes: 200,000 lines, 1.8 M fewer instructions than
+// comparing each byte with each blank (callgrind, rarerada-check iban).
+constexpr std::array<std::uint8_t, 256> BlankPlaces = [] {
+    std::array<std::uint8_t, 256> t {};
+    for (std::size_t i = BlankBytes.size(); i-- > 0;)
+        t[static_cast<unsigned char>(BlankBytes[i])] = static_cast<std::uint8_t>(i + 1);
+    return t;
+}();
+
 constexpr bool IsBlank(char c, std::size_t kinds = BlankBytes.size())
 {
-    for (std::size_t i = 0; i < kinds; ++i)
-        if (c == BlankBytes[i])
-            return true;
-    return false;
+    return BlankPlaces[static_cast<unsigned char>(c)] - 1u < kinds;
 }
 
 constexpr bool IsQuote(char c)
