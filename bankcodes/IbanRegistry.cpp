@@ -438,7 +438,8 @@ IbanVerdict Judged(const char* e, std::size_t n, std::size_t number, const Masks
         v.fault = IbanFault::CheckDigitRange;
         return v;
     }
-    if (!Mod97::IsOne(std::string_view(e, n))) {
+    // No misfit: every byte is a digit or a capital.
+    if (!Mod97::DigitsAndCapitalsIsOne(std::string_view(e, n))) {
         v.fault = IbanFault::CheckDigits;
         return v;
     }
