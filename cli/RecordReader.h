@@ -50,7 +50,10 @@ public:
     // The next record. False at the end of the input or on a read error
     // (see Error); the records before it stay valid results. A record that
     // the error or an interruption left unfinished is not given.
-    bool Next(Record& record) { return NextPlain(record) || NextGeneral(record); }
+    // Inline in its caller's loop, the plain way too: called, it cost 33
+    // instructions a line more (200,000 lines: 6.6 M, callgrind,
+    // rarerada-check iban).
+    [[gnu::always_inline]] bool Next(Record& record) { return NextPlain(record) || NextGeneral(record); }
 
     // What the source said went wrong (an errno value or a StreamError), or 0.
     int Error() const { return m_error; }
