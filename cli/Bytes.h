@@ -67,7 +67,8 @@ constexpr bool HasHiddenCharacter(std::string_view text)
 // (byte 0xA0, or its UTF-8 form). Most lines begin with a character that is
 // none of them, which settles it at once: by one range test before the loop
 // (200,000 lines: 1.7 M fewer instructions, callgrind, rarerada-check iban).
-constexpr bool Blank(std::string_view text)
+// Always inline, so that the range test is in the loop of each caller.
+[[gnu::always_inline]] constexpr bool Blank(std::string_view text)
 {
     if (!text.empty() && static_cast<unsigned char>(text.front()) - 0x21u < 0xA0u - 0x21u)
         return false; // "!" to 0x9F: none of the blanks, nor 0xC2

@@ -84,18 +84,48 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
     RecordReader reader(source, Csv() ? m_delimiter : 0);
     Progress progress(m_notices, source.Size(), name);
     m_writer->BeginInput(label);
+    std::uint64_t last = 0;
+    if (!(PlainIbans() ? ReadRecords<true>(reader, progress, name, last)
+                       : ReadRecords<false>(reader, progress, name, last)))
+        return false;
+    progress.Done();
+    switch (reader.Error()) {
+    case 0:
+    case StreamError::Interrupted:
+        return true;
+    case StreamError::Shrunk:
+        m_notices.Shrunk(name, last);
+        return false;
+    case StreamError::Own:
+        m_notices.SourceStopped(name, last, source.Why());
+        return false;
+    default:
+        m_notices.ReadError(name, last, reader.Error());
+        return false;
+    }
+}
+
+bool Checker::PlainIbans() const
+{
+    return !Csv() && m_column == 0 && m_options.columnName.empty() && m_options.mode == Mode::Iban && !m_options.suggest
+        && !m_options.onlyErrors && m_fields.empty() && m_tsv && m_tsv->OnlyNote();
+}
+
+template <bool Plain>
+bool Checker::ReadRecords(RecordReader& reader, Progress& progress, const std::string& name, std::uint64_t& last)
+{
     RecordReader::Record record;
     bool first = true;
-    std::uint64_t last = 0;
     // A CSV record is numbered as the spreadsheet numbers its row, whatever
     // line breaks its quoted fields hold; a plain line by its line, which is
     // the same.
-    const bool rows = Csv();
+    const bool rows = !Plain && Csv();
     std::uint64_t row = 0;
     while (m_out.Error() == 0 && Interrupt::Pending() == 0 && reader.Next(record)) {
         last = rows ? ++row : record.line;
         const bool blank = !record.cut
-            && (Bytes::Blank(record.text) || (Csv() && IsEmptyRecord(record.text, m_delimiter, m_fieldScratch)));
+            && (Bytes::Blank(record.text)
+                || (!Plain && Csv() && IsEmptyRecord(record.text, m_delimiter, m_fieldScratch)));
         if (first) [[unlikely]] {
             first = false;
             if (m_skipFirst) {
@@ -117,24 +147,10 @@ bool Checker::Run(Source& input, const std::string& name, const std::string& lab
                 "virgolette aperte alla riga " + std::to_string(record.line) + " e mai chiuse");
             continue;
         }
-        JudgeRecord(record.text, last, record.cut, record.clean);
+        JudgeRecord<Plain>(record.text, last, record.cut, record.clean);
         progress.Update(last, reader.BytesRead());
     }
-    progress.Done();
-    switch (reader.Error()) {
-    case 0:
-    case StreamError::Interrupted:
-        return true;
-    case StreamError::Shrunk:
-        m_notices.Shrunk(name, last);
-        return false;
-    case StreamError::Own:
-        m_notices.SourceStopped(name, last, source.Why());
-        return false;
-    default:
-        m_notices.ReadError(name, last, reader.Error());
-        return false;
-    }
+    return true;
 }
 
 void Checker::JudgeCoordinates(const std::string& abi, const std::string& cab, const std::string& account)
@@ -320,19 +336,20 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
     Refuse(line, line, number, reason);
 }
 
-// Inline in the loop of Run, its one caller: it is most of what a line
-// costs beside the check.
+// Inline in the loop of ReadRecords, its one caller: it is most of what a
+// line costs beside the check.
+template <bool Plain>
 [[gnu::always_inline]] inline void Checker::JudgeRecord(
     std::string_view line, std::uint64_t number, bool cut, bool clean)
 {
     // The rare cases in functions of their own.
     if (cut)
         return RefuseCut(line, number);
-    if (m_options.mode == Mode::Cin)
+    if (!Plain && m_options.mode == Mode::Cin)
         return JudgeCoordinates(line, number);
 
     std::string_view field = line;
-    if (m_column != 0 && !ChosenField(line, m_scratch, field))
+    if (!Plain && m_column != 0 && !ChosenField(line, m_scratch, field))
         return RefuseMissingField(line, number);
     // A clean line needs no scan of its own when it is the field.
     const Bytes::Kinds kinds = clean && field.data() == line.data() && field.size() == line.size()
@@ -347,7 +364,13 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
     }
     // Cin has gone to JudgeCoordinates above: the other four here.
     const Mode mode = m_options.mode;
-    if (mode == Mode::Iban && m_options.asWindow) {
+    if constexpr (Plain) {
+        // No suggestions: m_suggested stays false.
+        if (m_options.asWindow)
+            m_judge.Iban(text, m_verdict);
+        else
+            m_judge.RegistryIban(text, m_verdict);
+    } else if (mode == Mode::Iban && m_options.asWindow) {
         m_judge.Iban(text, m_verdict);
     } else if (mode == Mode::Iban || mode == Mode::Print) {
         m_judge.RegistryIban(text, m_verdict);
@@ -367,7 +390,7 @@ void Checker::RefuseMissingField(std::string_view line, std::uint64_t number)
             m_text.assign(field);
         m_judge.Bban(m_text, m_verdict);
     }
-    Emit(field, kinds.plain, line, number);
+    Emit<Plain>(field, kinds.plain, line, number);
 }
 
 void Checker::Suggest(std::string_view text)
@@ -385,6 +408,7 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
 }
 
 // Inline in each caller, JudgeRecord first of all.
+template <bool Plain>
 [[gnu::always_inline]] inline void Checker::Emit(
     std::string_view shown, bool plain, std::string_view line, std::uint64_t number)
 {
@@ -392,11 +416,13 @@ void Checker::Refuse(std::string_view shown, std::string_view line, std::uint64_
     ++m_totals.lines;
     m_totals.correct += m_verdict.correct;
     m_totals.warned += m_verdict.warned;
-    if (m_options.onlyErrors && m_verdict.correct)
+    if (!Plain && m_options.onlyErrors && m_verdict.correct)
         return;
-    if (!m_verdict.correct && m_headerWidth > 0) [[unlikely]]
+    if (!Plain && !m_verdict.correct && m_headerWidth > 0) [[unlikely]]
         AddWidthHint(line);
     m_number.MoveTo(number);
+    if constexpr (Plain)
+        return m_tsv->WritePlain(m_number, shown, plain, m_verdict);
     if (!m_fields.empty()) [[unlikely]]
         FindShownFields(line);
     const BkUtils::IbanSuggestions* suggestions = m_suggested ? &m_suggestions : nullptr;

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+class Progress;
+
 struct Totals {
     // Lines judged, and of them correct, wrong and warned; blank lines,
     // which are not judged.
@@ -82,9 +84,22 @@ public:
     Notices& Notice() const { return m_notices; }
 
 private:
+    // Whether the input is a list's plainest case: lines, not CSV records,
+    // each an IBAN checked (against the registry or as the window checks it)
+    // and written tab-separated with nothing beside its note (no --mostra
+    // fields, suggestions or --solo-errori).
+    bool PlainIbans() const;
+    // The loop of Run over the records, into last the last one's number;
+    // false when the first record ends the input (SkipHeader). Plain:
+    // PlainIbans, whose instance leaves out of every line the tests of the
+    // options it settles (200,000 lines: 140.8 M instructions against
+    // 153.1 M, --come-finestra 99.6 M against 105.9 M; callgrind,
+    // rarerada-check iban).
+    template <bool Plain>
+    bool ReadRecords(RecordReader& reader, Progress& progress, const std::string& name, std::uint64_t& last);
     // clean: the reader found line to hold only bytes that need no escape or
-    // conversion.
-    void JudgeRecord(std::string_view line, std::uint64_t number, bool cut, bool clean);
+    // conversion. Plain as for ReadRecords.
+    template <bool Plain> void JudgeRecord(std::string_view line, std::uint64_t number, bool cut, bool clean);
     void CheckHeader(std::string_view line, const std::string& name);
     // The first line that --intestazione skips, when it is no header.
     void CheckSkippedHeader(std::string_view line, bool cut, const std::string& name);
@@ -113,7 +128,9 @@ private:
     // why, when it has none of that name.
     bool FindNamedColumn(std::string_view header, const std::string& name);
     // The one place that counts a judged line and hands it to the writer.
-    void Emit(std::string_view shown, bool plain, std::string_view line, std::uint64_t number);
+    // Plain as for ReadRecords.
+    template <bool Plain = false>
+    [[gnu::always_inline]] void Emit(std::string_view shown, bool plain, std::string_view line, std::uint64_t number);
     // The rare cases of JudgeRecord and Emit, out of line.
     [[gnu::noinline]] void RefuseCut(std::string_view line, std::uint64_t number);
     [[gnu::noinline]] void JudgeCoordinates(std::string_view line, std::uint64_t number);

@@ -151,8 +151,27 @@ public:
     {
         if (!(plain && m_onlyNote) || suggestions) [[unlikely]]
             return WriteFields(JudgedLine {number, text, plain, v, fields, suggestions});
-        // Almost every line of a list: nothing to escape and nothing beside
-        // the note, so the line's length is known before it is written.
+        WriteNote(number, text, v);
+    }
+    // Nothing is written beside the verdict but its note (no --mostra
+    // fields, CIN or composed IBAN).
+    bool OnlyNote() const { return m_onlyNote; }
+    // Write for a line without suggestions, on a writer that writes only
+    // the note (OnlyNote): the call of the checker's loop for plain lists,
+    // which has settled both once for the input.
+    [[gnu::always_inline]] void WritePlain(
+        const LineNumber& number, std::string_view text, bool plain, const Verdict& v)
+    {
+        if (!plain) [[unlikely]]
+            return WriteFields(JudgedLine {number, text, plain, v, {}, nullptr});
+        WriteNote(number, text, v);
+    }
+
+private:
+    // Almost every line of a list: nothing to escape and nothing beside the
+    // note, so the line's length is known before it is written.
+    [[gnu::always_inline]] void WriteNote(const LineNumber& number, std::string_view text, const Verdict& v)
+    {
         const std::string_view note = v.Note();
         char* to
             = m_out.Reserve(m_label.size() + LineNumber::Room + 1 + text.size() + sizeof Verdicts[0] + note.size() + 1);
@@ -174,7 +193,6 @@ public:
         m_out.EndLineAt(to);
     }
 
-private:
     // The verdict with the tab before and after it, in sixteen bytes each.
     static constexpr char Verdicts[2][16] = {"\terrato\t", "\tcorretto\t"};
     static_assert(
@@ -186,9 +204,7 @@ private:
 
     const Options& m_options;
     Output& m_out;
-    // Nothing is written beside the verdict but its note (no --mostra
-    // fields, CIN or composed IBAN).
-    const bool m_onlyNote;
+    const bool m_onlyNote; // OnlyNote
     std::string m_label; // the input's name escaped, and ":"; empty with one input
     std::string m_note;
 };

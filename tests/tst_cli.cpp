@@ -147,9 +147,10 @@ TEST_F(CliAgreement, RegistryVerdictsMatchCheckIbanRegistry)
     EXPECT_GT(correct, 0);
 }
 
-// Whole lines judged as IBANs go by a way of their own, many at a time;
-// a field of a line (--column 1 of lines without a delimiter) goes line by
-// line. Both must print the same, byte for byte, whatever the lines hold:
+// Whole lines judged as IBANs go by a way of their own, the checker's loop
+// for plain lists (Checker::PlainIbans), with no test of the options on each
+// line; a field of a line (--column 1 of lines without a delimiter) goes by
+// the loop that tests them. Both must print the same, byte for byte, whatever the lines hold:
 // every line end, lengths across the 64-byte steps of the reader, blanks,
 // escapes, UTF-8, lower case, notes made for the text.
 TEST_F(CliAgreement, WholeLinesJudgedAsTheirOnlyField)
