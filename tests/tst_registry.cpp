@@ -368,7 +368,10 @@ TEST(RegistryCheck, EveryWrappingLengthIsTakenOff)
         const char* label;
         char quote;
     } wraps[] = {{"quotes", "", '"'}, {"label and colon", "IBAN:", '"'}, {"label", "Iban ", '\''},
-        {"guillemets", "IBAN:", static_cast<char>(0xAB)}};
+        {"guillemets", "IBAN:", static_cast<char>(0xAB)},
+        // Without quotes, digits and capitals alone, which the clean-up
+        // settles by their kinds.
+        {"label glued", "IBAN", '"'}};
     for (const auto& wrap : wraps) {
         for (std::size_t quotes = 0; quotes <= 200; ++quotes) {
             const std::string q(quotes, wrap.quote);
