@@ -354,7 +354,10 @@ private:
     // for its entities.
     bool InMemory(const std::string& text)
     {
-        if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX))
+        // A NUL byte is never XML, but the memory parser may take it for the
+        // text's end, where pushing refuses it.
+        if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)
+            || std::memchr(text.data(), '\0', text.size()))
             return false;
         m_parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
         if (!m_parser)

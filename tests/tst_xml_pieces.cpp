@@ -120,6 +120,7 @@ const std::vector<Document> Documents = {
     {"an end tag too many", "<worksheet><row>1</row></worksheet></row><row>2</row>"},
     {"an unknown entity", "<worksheet><row>1</row><row>&nope;</row><row>3</row></worksheet>"},
     {"markup that is none", "<worksheet><row>1</row><!FOO bar><row>2</row></worksheet>"},
+    {"a NUL byte after the root", std::string("<worksheet><row>1</row><row>2</row></worksheet>\0<x>", 51)},
     {"a tag cut short", "<worksheet><row>1</row><row r=\"2"},
 };
 
