@@ -319,8 +319,8 @@ public:
     {
         m_piece = &piece;
         if (m_whole && !InMemory(piece.text)) {
-            // Broken (or empty): pushed again, which gives the events up to
-            // the fault that one parse of the whole document gives (the
+            // Not read: pushed again, which gives the events up to the fault
+            // and the fault that one parse of the whole document gives (the
             // memory parser gives some past it).
             Free();
             piece.events.clear();
@@ -350,8 +350,10 @@ private:
         return sax;
     }
 
-    // The whole text by the memory parser: whether it was read, or refused
-    // for its entities.
+    // The whole text by the memory parser: whether it was read. Any fault
+    // is told again by pushing the text, as the two parsers may stop at
+    // different faults of the same text (an entity declared in a document
+    // type never closed: pushed, it is broken before the declaration).
     bool InMemory(const std::string& text)
     {
         // A NUL byte is never XML, but the memory parser may take it for the
@@ -365,8 +367,7 @@ private:
         *m_parser->sax = Handler();
         m_parser->userData = this;
         xmlCtxtUseOptions(m_parser, Options);
-        const bool read = xmlParseDocument(m_parser) == 0;
-        return read || m_fault == Fault::Entities;
+        return xmlParseDocument(m_parser) == 0 && m_fault == Fault::None;
     }
 
     void MakePush()

@@ -110,6 +110,7 @@ const std::vector<Document> Documents = {
     {"a document type with an entity",
         "<!DOCTYPE worksheet [<!ENTITY e \"eee\">]><worksheet><sheetData><row><c><v>&e;</v></c></row>"
         "<row><c><v>&e;&e;</v></c></row></sheetData></worksheet>"},
+    {"an entity declared in a document type never closed", "<!DOCTYPE worksheet [<!ENTITY e \"eee\">9F<"},
     {"UTF-16 without its mark", Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a><b>x</b><b/><b>y</b></a>")},
     {"UTF-16", std::string("\xFF\xFE<\0a\0>\0<\0b\0>\0x\0<\0/\0b\0>\0<\0b\0/\0>\0<\0/\0a\0>\0", 32)},
     {"empty", ""},
