@@ -297,8 +297,9 @@ public:
     // starts: the events of that many start tags first are dropped; ends:
     // the last events of that many end tags, with the document's end. whole:
     // the one piece fed is the whole document, parsed where it stands by
-    // libxml2's memory parser (a fifth to a quarter faster than pushing it
-    // in one chunk: 1.19-1.28 s against 1.35-1.71 s for a sheet's 192 MB);
+    // libxml2's memory parser (1.19-1.28 s against 1.35-1.71 s pushed in one
+    // chunk, a sheet's 192 MB on one core; a 100,000-row run 2,670 M
+    // instructions against 2,776 M);
     // else the pieces are pushed as they come.
     PieceParse(unsigned starts, unsigned ends, bool whole)
         : m_starts(starts)
