@@ -8,16 +8,11 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { checks, person } from './person.mjs';
 
 const [pagePath, fixtures, check, sheetTest] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'rarerada-firefox-'));
-let failures = 0;
-const expect = (holds, what) => {
-  if (!holds) {
-    ++failures;
-    console.error('FAIL: ' + what);
-  }
-};
+const { expect, failures } = checks();
 
 const firefox = execFileSync('sh', ['-c', 'command -v firefox-esr || command -v firefox']).toString().trim();
 const browser = await puppeteer.launch({ browser: 'firefox', executablePath: firefox, headless: true,
@@ -28,14 +23,7 @@ page.on('pageerror', (e) => expect(false, 'a script error: ' + e.message));
 await page.setViewport({ width: 1280, height: 800 });
 await page.goto('file://' + pagePath);
 
-const text = (selector) => page.$eval(selector, (e) => e.textContent);
-const waitText = async (selector, wanted, what) => {
-  try {
-    await page.waitForFunction((s, w) => document.querySelector(s).textContent.includes(w), { timeout: 20000 }, selector, wanted);
-  } catch {
-    expect(false, `${what}: "${wanted}" not in ${selector}, which says "${await text(selector)}"`);
-  }
-};
+const { text, waitText, clear } = person(page, expect);
 // Tab (or Shift+Tab, to an element above: Firefox's Tab past the page's
 // end leaves it for the browser's own bar) until this element has the focus.
 const tabTo = async (id) => {
@@ -48,11 +36,6 @@ const tabTo = async (id) => {
   }
   if (back) await page.keyboard.up('Shift');
   if (!(await page.evaluate((x) => document.activeElement && document.activeElement.id === x, id))) expect(false, `Tab never reaches #${id}`);
-};
-const clear = async (id) => {
-  await page.focus('#' + id);
-  await page.$eval('#' + id, (e) => e.select());
-  await page.keyboard.press('Backspace');
 };
 
 // Controlla IBAN: typed, it counts what is missing, then judges; a wrong
@@ -175,8 +158,8 @@ expect(program.length === 4 && JSON.stringify(sheetRows) === JSON.stringify(prog
 
 await browser.close();
 fs.rmSync(work, { recursive: true, force: true });
-if (failures) {
-  console.error(`${failures} failures`);
+if (failures()) {
+  console.error(`${failures()} failures`);
   process.exit(1);
 }
 console.log('Firefox page test passed');

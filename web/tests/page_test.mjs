@@ -3,12 +3,12 @@
 // rarerada-check; accessibility (axe-core), layouts at 360 and 1280 pixels,
 // dark mode and print; no request leaves it, with or without a network.
 // usage: node page_test.mjs PAGE RARERADA_CHECK FIXTURES_DIR OUTPUT_DIR
-import puppeteer from 'puppeteer-core';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { checks, launchChromium, person } from './person.mjs';
 
 const [pagePath, check, fixtures, outDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const require = createRequire(import.meta.url);
@@ -17,24 +17,10 @@ const url = 'file://' + pagePath;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'rarerada-page-'));
 fs.mkdirSync(outDir, { recursive: true });
 
-let failures = 0;
-const expect = (holds, what) => {
-  if (!holds) {
-    ++failures;
-    console.error('FAIL: ' + what);
-  }
-};
+const { expect, failures } = checks();
 
-// Debian's chromium, found on PATH; as root (a container) only with its
-// sandbox off, which users' runs never need.
-const chromium = execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  userDataDir: path.join(work, 'profile'),
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
-});
+const browser = await launchChromium(path.join(work, 'profile'),
+  ['--disable-quic', '--disable-background-networking', '--disable-component-update', '--disable-sync']);
 const page = await browser.newPage();
 const requests = [];
 page.on('request', (r) => requests.push(r.url()));
@@ -49,36 +35,8 @@ page.on('console', onConsole);
 await page.setViewport({ width: 1280, height: 800 });
 await page.goto(url);
 
-const text = (selector) => page.$eval(selector, (e) => e.textContent);
-const waitText = async (selector, wanted, what) => {
-  try {
-    await page.waitForFunction((s, w) => document.querySelector(s).textContent.includes(w), { timeout: 20000 }, selector, wanted);
-  } catch {
-    expect(false, `${what}: "${wanted}" not in ${selector}, which says "${await text(selector)}"`);
-  }
-};
-// Waits for a state of the page; one never reached is a failure, not a hang.
-const waitFor = async (what, fn, timeout = 20000) => {
-  try {
-    await page.waitForFunction(fn, { timeout });
-  } catch {
-    expect(false, what);
-  }
-};
-// Tab until the element with this id has the focus.
-const tabTo = async (id) => {
-  for (let i = 0; i < 80; ++i) {
-    if (await page.evaluate((x) => document.activeElement && document.activeElement.id === x, id)) return;
-    await page.keyboard.press('Tab');
-  }
-  expect(false, `Tab never reaches #${id}`);
-};
+const { text, waitText, waitFor, tabTo, clear } = person(page, expect);
 const write = (name, bytes) => { const p = path.join(work, name); fs.writeFileSync(p, bytes); return p; };
-const clear = async (id) => {
-  await page.focus('#' + id);
-  await page.$eval('#' + id, (e) => e.select());
-  await page.keyboard.press('Backspace');
-};
 
 // Controlla IBAN, typed key by key: while short it counts what is missing.
 await tabTo('iban');
@@ -821,13 +779,8 @@ await browser.close();
 
 // With the network off: every name unresolvable and every connection to a
 // proxy that is not there.
-const offline = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  userDataDir: path.join(work, 'offline'),
-  args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--proxy-server=127.0.0.1:9',
-    '--host-resolver-rules=MAP * ~NOTFOUND', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
-});
+const offline = await launchChromium(path.join(work, 'offline'),
+  ['--disable-background-networking', '--proxy-server=127.0.0.1:9', '--host-resolver-rules=MAP * ~NOTFOUND']);
 const cut = await offline.newPage();
 await cut.goto(url);
 await cut.type('#iban', 'DE89 3704 0044 0532 0130 00');
@@ -851,8 +804,8 @@ try {
 await older.close();
 await offline.close();
 fs.rmSync(work, { recursive: true, force: true });
-if (failures) {
-  console.error(`${failures} failures`);
+if (failures()) {
+  console.error(`${failures()} failures`);
   process.exit(1);
 }
 console.log('page test passed; screenshots in ' + outDir);

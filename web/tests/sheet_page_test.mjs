@@ -6,11 +6,11 @@
 // short, an encrypted workbook, a zip bomb and a zip that holds no workbook
 // are refused with the program's reason, and no row.
 // usage: node sheet_page_test.mjs PAGE RARERADA_CHECK SHEET_TEST_PY
-import puppeteer from 'puppeteer-core';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { checks, launchChromium, person } from './person.mjs';
 
 const [pagePath, check, sheetTest] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'rarerada-sheet-page-'));
@@ -18,40 +18,16 @@ const sheets = path.join(work, 'sheets');
 fs.mkdirSync(sheets);
 execFileSync('python3', [sheetTest, '--fixtures', sheets], { stdio: 'inherit' });
 
-let failures = 0;
-const expect = (holds, what) => {
-  if (!holds) {
-    ++failures;
-    console.error('FAIL: ' + what);
-  }
-};
+const { expect, failures } = checks();
 
-const chromium = execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  userDataDir: path.join(work, 'profile'),
-  args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
-});
+const browser = await launchChromium(path.join(work, 'profile'),
+  ['--disable-background-networking', '--disable-component-update', '--disable-sync']);
 const page = await browser.newPage();
 page.on('pageerror', (e) => expect(false, 'a script error: ' + e.message));
 await page.setViewport({ width: 1280, height: 800 });
 await page.goto('file://' + pagePath);
 
-const text = (selector) => page.$eval(selector, (e) => e.textContent);
-const tabTo = async (id) => {
-  for (let i = 0; i < 80; ++i) {
-    if (await page.evaluate((x) => document.activeElement && document.activeElement.id === x, id)) return;
-    await page.keyboard.press('Tab');
-  }
-  expect(false, `Tab never reaches #${id}`);
-};
-const clear = async (id) => {
-  await page.focus('#' + id);
-  await page.$eval('#' + id, (e) => e.select());
-  await page.keyboard.press('Backspace');
-};
+const { text, tabTo, clear } = person(page, expect);
 
 // The rows rarerada-check gives for these options, as the table draws them.
 const programRows = (args, file) => {
@@ -130,8 +106,8 @@ for (const [name, reason] of [
 
 await browser.close();
 fs.rmSync(work, { recursive: true, force: true });
-if (failures) {
-  console.error(`${failures} failures`);
+if (failures()) {
+  console.error(`${failures()} failures`);
   process.exit(1);
 }
 console.log('workbooks in the page: the program\'s rows and verdicts, the bad ones refused with its reasons');
