@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -178,6 +181,92 @@ private:
     zip_file_t* m_file;
 };
 
+// Opens the entry of that name of zip: Fault::None with file and its
+// compressed size (0 when unknown) set, else Missing, Encrypted or
+// Unreadable.
+Fault OpenEntry(zip_t* zip, const std::string& name, zip_file_t*& file, std::uint64_t& compressed)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(zip, name.c_str(), 0, &stat) != 0)
+        return Fault::Missing;
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+        return Fault::Encrypted;
+    compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    file = zip_fopen(zip, name.c_str(), 0);
+    return file ? Fault::None : Fault::Unreadable;
+}
+
+// What XmlPieces reads: an entry inflated on a thread of its own, ahead of
+// the one that cuts it into pieces.
+XmlPieces::Fill FillFrom(Source& inflated)
+{
+    return [&inflated](char* to, std::size_t size) -> std::int64_t {
+        int error = 0;
+        const std::size_t n = inflated.Read(to, size, error);
+        return error != 0 ? -1 : static_cast<std::int64_t>(n);
+    };
+}
+
+// An entry read to its end on a thread of its own, which hands its events on.
+class AsideReading : public Aside {
+public:
+    // Takes file, closed at the reading's end.
+    AsideReading(zip_file_t* file, std::uint64_t compressed, Events& events, std::function<void(bool)> ended,
+        XmlPieces::Options options)
+    {
+        try {
+            m_thread = QuietThread([this, file, compressed, &events, ended = std::move(ended), options] {
+                Fault fault = Fault::None;
+                bool whole = false;
+                try {
+                    EntrySource entry(file);
+                    AheadSource inflated(entry);
+                    XmlPieces pieces(FillFrom(inflated), compressed, options);
+                    while (pieces.More(events))
+                        if (m_stop.load(std::memory_order_relaxed))
+                            break;
+                    fault = pieces.Failed();
+                    whole = fault == Fault::None && !m_stop.load(std::memory_order_relaxed);
+                } catch (...) {
+                    // Out of memory: thrown again by Wait, to the thread
+                    // that waits for what was read.
+                    m_thrown = std::current_exception();
+                }
+                zip_fclose(file);
+                m_fault = fault;
+                ended(whole);
+            });
+        } catch (...) {
+            zip_fclose(file);
+            throw;
+        }
+    }
+    ~AsideReading() override
+    {
+        m_stop.store(true, std::memory_order_relaxed);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    AsideReading(const AsideReading&) = delete;
+    AsideReading& operator=(const AsideReading&) = delete;
+
+    Fault Wait() override
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_thrown)
+            std::rethrow_exception(std::exchange(m_thrown, nullptr));
+        return m_fault;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    Fault m_fault = Fault::None;
+    std::exception_ptr m_thrown;
+};
+
 // The workbook's zip by libzip, each part's XML by libxml2, events handed on
 // as they come.
 class ZipParts : public Parts {
@@ -192,6 +281,12 @@ public:
         End();
         if (m_zip)
             zip_discard(m_zip);
+        if (m_asideZip)
+            zip_discard(m_asideZip);
+        if (m_map != MAP_FAILED)
+            munmap(m_map, m_mapped);
+        if (m_spool >= 0)
+            close(m_spool);
     }
     ZipParts(const ZipParts&) = delete;
     ZipParts& operator=(const ZipParts&) = delete;
@@ -207,27 +302,27 @@ public:
         End();
         m_failed = Fault::None;
         m_events = &events;
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat(m_zip, name.c_str(), 0, &stat) != 0)
-            return Fault::Missing;
-        if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
-            return Fault::Encrypted;
-        const std::uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
-        m_file = zip_fopen(m_zip, name.c_str(), 0);
-        if (!m_file)
-            return Fault::Unreadable;
-        // Inflated on a thread of its own, ahead of the one that cuts it
-        // into pieces.
+        std::uint64_t compressed = 0;
+        if (const Fault opened = OpenEntry(m_zip, name, m_file, compressed); opened != Fault::None)
+            return opened;
         m_entry = std::make_unique<EntrySource>(m_file);
         m_inflated = std::make_unique<AheadSource>(*m_entry);
-        m_pieces = std::make_unique<XmlPieces>(
-            [inflated = m_inflated.get()](char* to, std::size_t size) -> std::int64_t {
-                int error = 0;
-                const std::size_t n = inflated->Read(to, size, error);
-                return error != 0 ? -1 : static_cast<std::int64_t>(n);
-            },
-            compressed, m_options);
+        m_pieces = std::make_unique<XmlPieces>(FillFrom(*m_inflated), compressed, m_options);
+        return Fault::None;
+    }
+
+    Fault ReadAside(const std::string& name, Events& events, std::function<void(bool)> ended,
+        std::unique_ptr<Aside>& reading) override
+    {
+        // A zip_t is read by one thread at a time: the part beside is read
+        // through a second one, over the same copy of the workbook.
+        if (!m_asideZip && !OpenAsideZip())
+            return Fault::None;
+        zip_file_t* file = nullptr;
+        std::uint64_t compressed = 0;
+        if (const Fault opened = OpenEntry(m_asideZip, name, file, compressed); opened != Fault::None)
+            return opened;
+        reading = std::make_unique<AsideReading>(file, compressed, events, std::move(ended), m_options);
         return Fault::None;
     }
 
@@ -269,9 +364,32 @@ private:
         }
         int zipError = 0;
         m_zip = zip_fdopen(dup(fileno(spool)), ZIP_RDONLY, &zipError);
+        m_spool = dup(fileno(spool));
         std::fclose(spool);
         if (!m_zip)
             m_opened = zipError == ZIP_ER_NOZIP || zipError == ZIP_ER_INCONS ? Fault::Truncated : Fault::NotZip;
+    }
+
+    // The copy of the workbook mapped into memory and opened a second time;
+    // false when it cannot be.
+    bool OpenAsideZip()
+    {
+        struct stat st;
+        if (!m_zip || m_spool < 0 || fstat(m_spool, &st) != 0 || st.st_size <= 0)
+            return false;
+        m_mapped = static_cast<std::size_t>(st.st_size);
+        m_map = mmap(nullptr, m_mapped, PROT_READ, MAP_PRIVATE, m_spool, 0);
+        if (m_map == MAP_FAILED)
+            return false;
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(m_map, m_mapped, 0, &error);
+        if (source)
+            m_asideZip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (source && !m_asideZip)
+            zip_source_free(source);
+        zip_error_fini(&error);
+        return m_asideZip != nullptr;
     }
 
     void End()
@@ -289,6 +407,10 @@ private:
     std::string m_detail;
     zip_t* m_zip = nullptr;
     zip_file_t* m_file = nullptr;
+    int m_spool = -1;
+    void* m_map = MAP_FAILED;
+    std::size_t m_mapped = 0;
+    zip_t* m_asideZip = nullptr;
     XmlPieces::Options m_options;
     std::unique_ptr<Source> m_entry, m_inflated;
     std::unique_ptr<XmlPieces> m_pieces;

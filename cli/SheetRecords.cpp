@@ -3,8 +3,11 @@
 #include "Notices.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace Sheet {
@@ -82,7 +85,9 @@ std::size_t ColumnOf(std::string_view reference)
     return column;
 }
 
-std::uint64_t Number(const std::string_view* text, std::uint64_t otherwise)
+// The number that text begins with, up to most; otherwise when text begins
+// with no digit.
+std::uint64_t Number(const std::string_view* text, std::uint64_t otherwise, std::uint64_t most = MaxRows + 1)
 {
     if (!text || text->empty() || (*text)[0] < '0' || (*text)[0] > '9')
         return otherwise;
@@ -90,7 +95,7 @@ std::uint64_t Number(const std::string_view* text, std::uint64_t otherwise)
     for (const char c : *text) {
         if (c < '0' || c > '9')
             break;
-        n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(c - '0'), MaxRows + 1);
+        n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(c - '0'), most);
     }
     return n;
 }
@@ -193,9 +198,21 @@ private:
     OnStart m_start;
 };
 
-// The shared strings of an .xlsx, in one block of text.
+// The shared strings of an .xlsx: its items as its events give them, on one
+// thread, while another may already look them up (Item), as Excel writes the
+// items in the order the sheet first uses them. An item's text never moves
+// once written, so a look-up of an item already given takes no lock.
 class SharedStrings : public Events {
 public:
+    // The most items kept: far more than a part that TooExpanded lets
+    // through can hold (an item is at least "<si/>").
+    static constexpr std::uint64_t MaxItems = std::uint64_t(1) << 31;
+
+    SharedStrings()
+        : m_segments(std::make_unique<std::atomic<std::string_view*>[]>(MaxItems / SegmentItems))
+    {
+    }
+
     void Start(std::string_view name, Attributes) override
     {
         const std::string_view element = Local(name);
@@ -213,8 +230,7 @@ public:
         const std::string_view element = Local(name);
         if (Named(element, "si")) {
             m_inItem = false;
-            strings.append(m_item);
-            offsets.push_back(strings.size());
+            Add(m_item);
         } else if (Named(element, "rPh")) {
             --m_phonetic;
         } else if (Named(element, "t")) {
@@ -227,14 +243,91 @@ public:
             Append(m_item, text);
     }
 
-    // The texts one after the other, and where each ends.
-    std::string strings;
-    std::vector<std::uint64_t> offsets;
+    // No more items come: the part was read to its end, or its reading
+    // stopped (whole says which). Wakes the look-ups that wait.
+    void Ended(bool whole)
+    {
+        std::lock_guard lock(m_mutex);
+        m_published.store(m_count, std::memory_order_release);
+        m_state = whole ? State::Whole : State::Cut;
+        m_changed.notify_all();
+    }
+
+    enum class Found {
+        Yes, // text is the item's
+        Past, // the part was read whole and has no such item
+        Lost, // its reading stopped before the item
+    };
+    // Item i (from 0), waiting for it while the items are being read; asked
+    // from one thread only.
+    Found Item(std::uint64_t i, std::string_view& text) const
+    {
+        if (i >= MaxItems)
+            return Found::Past;
+        // The count is asked again only for an item past the one last known:
+        // its cache line is the reading thread's while it writes.
+        if (i >= m_known && i >= (m_known = m_published.load(std::memory_order_acquire))) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(
+                lock, [&] { return i < m_published.load(std::memory_order_relaxed) || m_state != State::Reading; });
+            m_known = m_published.load(std::memory_order_relaxed);
+            if (i >= m_known)
+                return m_state == State::Whole ? Found::Past : Found::Lost;
+        }
+        text = m_segments[i / SegmentItems].load(std::memory_order_relaxed)[i % SegmentItems];
+        return Found::Yes;
+    }
 
 private:
+    static constexpr std::size_t SegmentItems = std::size_t(1) << 16;
+    // Texts are kept in blocks, each item whole in one (an item is at most
+    // CellCap long).
+    static constexpr std::size_t BlockBytes = CellCap;
+    // Look-ups that wait are woken this many items apart, not at each.
+    static constexpr std::uint64_t WakeEvery = 1024;
+    enum class State { Reading, Whole, Cut };
+
+    void Add(const std::string& item)
+    {
+        if (m_count >= MaxItems)
+            return;
+        if (m_blocks.empty() || item.size() > BlockBytes - m_used) {
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(BlockBytes));
+            m_used = 0;
+        }
+        char* const at = m_blocks.back().get() + m_used;
+        if (!item.empty())
+            std::memcpy(at, item.data(), item.size());
+        m_used += item.size();
+        const std::size_t segment = static_cast<std::size_t>(m_count / SegmentItems);
+        if (m_count % SegmentItems == 0)
+            m_segments[segment].store(m_views.emplace_back(std::make_unique<std::string_view[]>(SegmentItems)).get(),
+                std::memory_order_relaxed);
+        m_views.back()[m_count % SegmentItems] = std::string_view(at, item.size());
+        // Released: a look-up that sees the count sees the item.
+        m_published.store(++m_count, std::memory_order_release);
+        if (m_count % WakeEvery == 0) {
+            std::lock_guard lock(m_mutex);
+            m_changed.notify_all();
+        }
+    }
+
     bool m_inItem = false, m_inText = false;
     int m_phonetic = 0;
     std::string m_item;
+    // The reading thread's own.
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_used = 0;
+    std::vector<std::unique_ptr<std::string_view[]>> m_views;
+    std::uint64_t m_count = 0;
+    // Shared with the look-ups.
+    std::unique_ptr<std::atomic<std::string_view*>[]> m_segments;
+    alignas(64) std::atomic<std::uint64_t> m_published = 0;
+    // The look-ups' own (from one thread): the count they last saw.
+    alignas(64) mutable std::uint64_t m_known = 0;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    State m_state = State::Reading;
 };
 
 // An .xlsx worksheet's cells.
@@ -246,8 +339,14 @@ public:
     {
     }
 
+    // Whether a shared string was lost (its part's reading stopped before
+    // it): no event counts after it.
+    bool Lost() const { return m_lost; }
+
     void Start(std::string_view name, Attributes attributes) override
     {
+        if (m_lost)
+            return;
         const std::string_view element = Local(name);
         if (Named(element, "c")) {
             const std::string_view* reference = Find(attributes, "r");
@@ -271,6 +370,8 @@ public:
 
     void End(std::string_view name) override
     {
+        if (m_lost)
+            return;
         const std::string_view element = Local(name);
         if (Named(element, "v") || Named(element, "t")) {
             m_collect = false;
@@ -281,11 +382,19 @@ public:
             if (m_type == Type::Shared) {
                 // An index past the shared strings leaves the cell empty.
                 const std::string_view index = m_cell;
-                const std::uint64_t i = Number(&index, m_strings.offsets.size());
+                std::string_view text;
                 cell.clear();
-                if (i < m_strings.offsets.size()) {
-                    const std::uint64_t from = i == 0 ? 0 : m_strings.offsets[i - 1];
-                    cell.append(m_strings.strings, from, m_strings.offsets[i] - from);
+                switch (m_strings.Item(Number(&index, SharedStrings::MaxItems, SharedStrings::MaxItems), text)) {
+                case SharedStrings::Found::Yes:
+                    cell.append(text);
+                    break;
+                case SharedStrings::Found::Past:
+                    break;
+                case SharedStrings::Found::Lost:
+                    // The row is not given, nor any after it: the reader
+                    // says why the sheet stopped.
+                    m_lost = true;
+                    return;
                 }
             } else if (m_type == Type::Boolean) {
                 cell = m_cell == "1" ? "VERO" : m_cell == "0" ? "FALSO" : m_cell;
@@ -301,7 +410,7 @@ public:
 
     void Text(std::string_view text) override
     {
-        if (m_collect)
+        if (m_collect && !m_lost)
             Append(m_cell, text);
     }
 
@@ -313,7 +422,7 @@ private:
     Type m_type = Type::Number;
     std::uint64_t m_row = 0;
     std::size_t m_column = 0;
-    bool m_collect = false;
+    bool m_collect = false, m_lost = false;
     int m_skip = 0;
 };
 
@@ -503,10 +612,19 @@ public:
             m_done = true;
             return;
         }
-        if (more)
+        const bool lost = m_xlsx && m_xlsx->Lost();
+        if (more && !lost)
             return;
         m_done = true;
-        switch (m_parts.Failed()) {
+        Fault fault = lost ? Fault::None : m_parts.Failed();
+        std::string part = m_part;
+        if (fault == Fault::None && m_aside) {
+            // The sheet read to its end, or to a shared string that was
+            // lost: what stopped the shared strings, if anything did.
+            fault = m_aside->Wait();
+            part = m_stringsPart;
+        }
+        switch (fault) {
         case Fault::None:
             if (m_ods && !m_ods->found)
                 m_problem = NoSuchSheet(m_ods->names);
@@ -518,7 +636,7 @@ public:
             m_problem = "il file del foglio di calcolo è danneggiato (XML non valido)";
             break;
         default:
-            m_problem = Broken(m_parts.Failed(), m_part);
+            m_problem = Broken(fault, part);
             break;
         }
     }
@@ -639,15 +757,45 @@ private:
                 }
                 sheetPart = part(link.target);
             }
-            if (ends(link.type, "/sharedStrings") && !Whole(part(link.target), m_strings, true))
-                return;
+            if (ends(link.type, "/sharedStrings") && m_stringsPart.empty())
+                m_stringsPart = part(link.target);
         }
         if (sheetPart.empty()) {
             m_problem = "il file del foglio di calcolo è danneggiato (il foglio «" + chosen->name + "» non c'è)";
             return;
         }
+        if (!ReadStrings())
+            return;
         m_xlsx = std::make_unique<XlsxCells>(m_rows, m_strings);
         Stream(sheetPart, *m_xlsx);
+    }
+
+    // Begins reading the shared strings, if the workbook has them: beside
+    // the sheet when the parts can, so that the sheet's first rows need not
+    // wait for its last strings; else whole, before it. False, with the
+    // problem said, when they cannot be read.
+    bool ReadStrings()
+    {
+        if (m_stringsPart.empty()) {
+            m_strings.Ended(true);
+            return true;
+        }
+        const Fault begun = m_parts.ReadAside(
+            m_stringsPart, m_strings, [this](bool whole) { m_strings.Ended(whole); }, m_aside);
+        if (begun == Fault::Missing) {
+            m_strings.Ended(true);
+            return true;
+        }
+        if (begun != Fault::None) {
+            m_problem = Broken(begun, m_stringsPart);
+            return false;
+        }
+        if (m_aside)
+            return true;
+        if (!Whole(m_stringsPart, m_strings, true))
+            return false;
+        m_strings.Ended(true);
+        return true;
     }
 
     void OpenOds()
@@ -678,6 +826,9 @@ private:
     std::string m_wanted, m_part;
     RowWriter m_rows;
     SharedStrings m_strings;
+    std::string m_stringsPart;
+    // Gone before the strings it fills.
+    std::unique_ptr<Aside> m_aside;
     std::unique_ptr<XlsxCells> m_xlsx;
     std::unique_ptr<OdsCells> m_ods;
     bool m_done = false;

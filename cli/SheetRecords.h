@@ -81,6 +81,17 @@ enum class Fault {
     Entities, // the part declares XML entities, which are never expanded
 };
 
+// A part read to its end on threads of its own (Parts::ReadAside).
+class Aside {
+public:
+    // Stops the reading wherever it is.
+    virtual ~Aside() = default;
+    // Waits for the reading's end: Fault::None when the part was read
+    // whole, else its fault as Parts::Failed gives it; throws again what the
+    // reading threw.
+    virtual Fault Wait() = 0;
+};
+
 // A workbook's zip and the XML of its parts.
 class Parts {
 public:
@@ -99,6 +110,22 @@ public:
     // more may come, false at its end or at a fault, which Failed gives.
     virtual bool More() = 0;
     virtual Fault Failed() const = 0;
+    // Begins reading the entry of that name to its end on threads of its
+    // own, beside the entry that Begin and More read: its events go to
+    // events on one of them, after which ended is called there, with true
+    // when the entry was read whole (events and ended must outlive reading).
+    // Fault::None with reading set when it began; Missing, Encrypted or
+    // Unreadable as Begin gives them; Fault::None with reading left empty
+    // when these parts read one entry at a time: then read it with Begin.
+    virtual Fault ReadAside(
+        const std::string& name, Events& events, std::function<void(bool)> ended, std::unique_ptr<Aside>& reading)
+    {
+        (void)name;
+        (void)events;
+        (void)ended;
+        (void)reading;
+        return Fault::None;
+    }
     // A source that gives what records gives, read ahead of its reader (on
     // another thread), or none: records is then read as it is.
     virtual std::unique_ptr<Source> ReadAhead(Source& records)

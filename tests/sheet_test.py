@@ -151,9 +151,33 @@ def fixtures(work):
     workbook(os.path.join(work, "entita.xlsx"),
              [("A", "worksheet", '<row r="1"><c t="inlineStr"><is><t>&e;</t></is></c></row>')],
              prolog='<!DOCTYPE worksheet [<!ENTITY e "IT60X0542811101000000123456">]>')
+    # Rows that use the shared strings in another order than the part gives
+    # them (the first row its last string, after many that no row uses), and
+    # the same rows inline: the strings are read beside the sheet, which asks
+    # for strings not read yet.
+    texts = TEXTS
+    order = [(r * 7) % ORDERED for r in reversed(range(ORDERED))]
+    unused = 400_000
+    workbook(os.path.join(work, "ordine.xlsx"),
+             [("A", "worksheet", "".join(f'<row r="{r + 1}"><c r="A{r + 1}" t="s"><v>{unused + i}</v></c></row>'
+                                         for r, i in enumerate(order)))], ["-"] * unused + texts)
+    workbook(os.path.join(work, "ordine-in-linea.xlsx"),
+             [("A", "worksheet", "".join(f'<row r="{r + 1}"><c r="A{r + 1}" t="inlineStr"><is><t>{texts[i]}</t>'
+                                         "</is></c></row>" for r, i in enumerate(order)))])
+    # Shared strings whose XML breaks after most of them: the rows before are
+    # judged, none after, and the fault is said.
+    items = "".join(f"<si><t>{t}</t></si>" for t in texts)
+    workbook(os.path.join(work, "stringhe-rotte.xlsx"),
+             [("A", "worksheet", "".join(f'<row r="{r + 1}"><c r="A{r + 1}" t="s"><v>{r}</v></c></row>'
+                                         for r in range(ORDERED + 1)))],
+             strings_xml=f'<sst xmlns="{MAIN}">{items}<si><t>IT</t></x></sst>')
     with zipfile.ZipFile(os.path.join(work, "archivio.zip"), "w") as z:
         z.writestr("leggimi.txt", "IT60X0542811101000000123456\n")
 
+
+# The shared strings of ordine.xlsx: enough to be read in many pieces.
+ORDERED = 60_000
+TEXTS = [f"IT{(r * 7919) % 100:02d}X05428111010000{r:08d}" for r in range(ORDERED)]
 
 # Every workbook that is refused, with the status and the reason said.
 REFUSED = [
@@ -218,6 +242,15 @@ def main():
         status, out, err = check(["iban", "--colonna", "16384", os.path.join(work, "largo.xlsx")])
         expect("16,384 columns", status == 1 and out.splitlines()[0] == "1\tIT60X0542811101000000123456\tcorretto\t"
                "Italia, area SEPA" and "la riga non ha il campo 16384" in out.splitlines()[1], out[:300] + err)
+
+        status, out, err = check(["iban", os.path.join(work, "ordine.xlsx")])
+        inline = check(["iban", os.path.join(work, "ordine-in-linea.xlsx")])
+        expect("shared strings out of order", status == 1 and len(out.splitlines()) == ORDERED and out == inline[1],
+               f"{status} {err}")
+        status, out, err = check(["iban", os.path.join(work, "stringhe-rotte.xlsx")])
+        rows = verdicts(out)
+        expect("shared strings broken", status == 2 and "danneggiato (XML non valido)" in err and len(rows) <= ORDERED
+               and rows == [(str(r + 1), TEXTS[r], v, n) for r, (_, _, v, n) in enumerate(rows)], f"{status} {err}")
 
     for failure in failures:
         print("FAIL:", failure, file=sys.stderr)
