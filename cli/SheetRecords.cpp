@@ -61,12 +61,19 @@ bool Is(std::string_view name, std::string_view local)
     return at == 0 || name[at - 1] == ':';
 }
 
+// Whether an attribute's name is a namespace's declaration ("xmlns",
+// "xmlns:r").
+bool IsDeclaration(std::string_view name)
+{
+    return name.size() >= 5 && name.substr(0, 5) == "xmlns";
+}
+
 // The attribute of that local name (never a namespace's declaration), or
 // nullptr.
 const std::string_view* Find(Attributes attributes, std::string_view local)
 {
     for (const Attribute& a : attributes)
-        if (Is(a.name, local) && !(a.name.size() >= 5 && a.name.substr(0, 5) == "xmlns"))
+        if (Is(a.name, local) && !IsDeclaration(a.name))
             return &a.value;
     return nullptr;
 }
@@ -349,11 +356,21 @@ public:
             return;
         const std::string_view element = Local(name);
         if (Named(element, "c")) {
-            const std::string_view* reference = Find(attributes, "r");
+            // Its reference and type in one pass over its attributes (most
+            // often r, s and t).
+            const std::string_view *reference = nullptr, *type = nullptr;
+            for (const Attribute& a : attributes) {
+                if (IsDeclaration(a.name))
+                    continue;
+                const std::string_view local = Local(a.name);
+                if (!reference && Named(local, "r"))
+                    reference = &a.value;
+                else if (!type && Named(local, "t"))
+                    type = &a.value;
+            }
             const std::size_t column = reference ? ColumnOf(*reference) : 0;
-            m_column = column > 0 ? column : m_column + 1;
-            const std::string_view* type = Find(attributes, "t");
             m_type = !type ? Type::Number : *type == "s" ? Type::Shared : *type == "b" ? Type::Boolean : Type::Other;
+            m_column = column > 0 ? column : m_column + 1;
             m_cell.clear();
         } else if (Named(element, "v")) {
             m_collect = true;
