@@ -299,7 +299,7 @@ private:
         if (m_count >= MaxItems)
             return;
         if (m_blocks.empty() || item.size() > BlockBytes - m_used) {
-            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(BlockBytes));
+            m_blocks.push_back(std::unique_ptr<char[]>(new char[BlockBytes]));
             m_used = 0;
         }
         char* const at = m_blocks.back().get() + m_used;
