@@ -33,6 +33,10 @@ const std::string Locked = "il foglio di calcolo è protetto da una password: sa
 // The local part of a name as a document writes it ("table:name" → "name").
 std::string_view Local(std::string_view name)
 {
+    // A name of one letter has no prefix: the attributes of a sheet's
+    // cells, asked for with each cell.
+    if (name.size() <= 1)
+        return name;
     const std::size_t colon = name.rfind(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
@@ -147,31 +151,42 @@ public:
             return;
         m_out.append(static_cast<std::size_t>(row - 1 - m_written), '\n');
         repeated = std::min(repeated, MaxRows - row + 1);
+        // Written in place, in room for the row at its longest (each quote
+        // doubled), then cut to what it took (100,000 rows: 63.1 M → 44.7 M
+        // instructions, callgrind, than appended a character at a time).
         const std::size_t start = m_out.size();
+        std::size_t longest = 1;
+        for (std::size_t i = 0; i < m_count; ++i)
+            longest += 3 + 2 * std::min(m_cells[i].size(), RowCap);
+        m_out.resize(start + longest);
+        char* const line = m_out.data() + start;
+        char* to = line;
         for (std::size_t i = 0; i < m_count; ++i) {
             if (i > 0)
-                m_out += Records::Delimiter;
-            m_out += '"';
+                *to++ = Records::Delimiter;
+            *to++ = '"';
             const std::string& cell = m_cells[i];
-            const std::size_t room = RowCap > m_out.size() - start ? RowCap - (m_out.size() - start) : 0;
-            const std::size_t end = std::min(cell.size(), room);
-            for (std::size_t from = 0; from < end;) {
-                const void* quote = std::memchr(cell.data() + from, '"', end - from);
-                const std::size_t to
-                    = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - cell.data()) + 1 : end;
-                m_out.append(cell, from, to - from);
+            const std::size_t used = static_cast<std::size_t>(to - line);
+            const std::size_t end = std::min(cell.size(), RowCap > used ? RowCap - used : 0);
+            for (const char *from = cell.data(), *stop = cell.data() + end; from < stop;) {
+                const char* quote
+                    = static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(stop - from)));
+                const char* upto = quote ? quote + 1 : stop;
+                std::memcpy(to, from, static_cast<std::size_t>(upto - from));
+                to += upto - from;
                 if (quote)
-                    m_out += '"';
-                from = to;
+                    *to++ = '"';
+                from = upto;
             }
-            m_out += '"';
+            *to++ = '"';
             if (end < cell.size())
                 break; // past the record limit: the reader refuses it as too long
         }
-        m_out += '\n';
-        const std::size_t line = m_out.size() - start;
+        *to++ = '\n';
+        const std::size_t length = static_cast<std::size_t>(to - line);
+        m_out.resize(start + length);
         for (std::uint64_t k = 1; k < repeated; ++k)
-            m_out.append(m_out, start, line);
+            m_out.append(m_out, start, length);
         m_written = row + repeated - 1;
     }
 
