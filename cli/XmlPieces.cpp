@@ -536,6 +536,8 @@ void Replay(const std::string& written, Events& events, std::vector<Attribute>& 
     }
 }
 
+} // namespace
+
 unsigned Cores()
 {
     cpu_set_t set;
@@ -544,8 +546,6 @@ unsigned Cores()
         return 1;
     return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
 }
-
-} // namespace
 
 class XmlPieces::Work {
 public:

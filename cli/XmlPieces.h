@@ -33,6 +33,9 @@ namespace Sheet {
 // its reads and writes stay on the main thread.
 std::thread QuietThread(std::function<void()> work);
 
+// The cores this process may run on (its affinity), at least one.
+unsigned Cores();
+
 class XmlPieces {
 public:
     // Gives up to size bytes of the part into to: how many, 0 at its end,

@@ -19,8 +19,10 @@ PROGRAM = sys.argv[1]
 failures = []
 
 
-def check(args, stdin=None):
-    run = subprocess.run([PROGRAM] + args, input=stdin, capture_output=True, timeout=120)
+def check(args, stdin=None, cores=None):
+    """cores: the CPUs the program may run on (all when None)."""
+    run = subprocess.run([PROGRAM] + args, input=stdin, capture_output=True, timeout=120,
+                         preexec_fn=(lambda: os.sched_setaffinity(0, cores)) if cores else None)
     return run.returncode, run.stdout.decode("utf-8"), run.stderr.decode("utf-8")
 
 
@@ -157,13 +159,18 @@ def fixtures(work):
     # for strings not read yet.
     texts = TEXTS
     order = [(r * 7) % ORDERED for r in reversed(range(ORDERED))]
+    # Last, a row whose string is past the last: its cell is empty.
     unused = 400_000
+    last = f'<c r="B{ORDERED + 1}" t="inlineStr"><is><t>x</t></is></c></row>'
     workbook(os.path.join(work, "ordine.xlsx"),
              [("A", "worksheet", "".join(f'<row r="{r + 1}"><c r="A{r + 1}" t="s"><v>{unused + i}</v></c></row>'
-                                         for r, i in enumerate(order)))], ["-"] * unused + texts)
+                                         for r, i in enumerate(order))
+               + f'<row r="{ORDERED + 1}"><c r="A{ORDERED + 1}" t="s"><v>{unused + ORDERED}</v></c>{last}')],
+             ["-"] * unused + texts)
     workbook(os.path.join(work, "ordine-in-linea.xlsx"),
              [("A", "worksheet", "".join(f'<row r="{r + 1}"><c r="A{r + 1}" t="inlineStr"><is><t>{texts[i]}</t>'
-                                         "</is></c></row>" for r, i in enumerate(order)))])
+                                         "</is></c></row>" for r, i in enumerate(order))
+               + f'<row r="{ORDERED + 1}">{last}')])
     # Shared strings whose XML breaks after most of them: the rows before are
     # judged, none after, and the fault is said.
     items = "".join(f"<si><t>{t}</t></si>" for t in texts)
@@ -245,8 +252,11 @@ def main():
 
         status, out, err = check(["iban", os.path.join(work, "ordine.xlsx")])
         inline = check(["iban", os.path.join(work, "ordine-in-linea.xlsx")])
-        expect("shared strings out of order", status == 1 and len(out.splitlines()) == ORDERED and out == inline[1],
+        expect("shared strings out of order", status == 1 and len(out.splitlines()) == ORDERED + 1 and out == inline[1],
                f"{status} {err}")
+        # On one core the strings are read before the sheet.
+        one = check(["iban", os.path.join(work, "ordine.xlsx")], cores={min(os.sched_getaffinity(0))})
+        expect("shared strings on one core", one[:2] == (status, out), one[2])
         status, out, err = check(["iban", os.path.join(work, "stringhe-rotte.xlsx")])
         rows = verdicts(out)
         expect("shared strings broken", status == 2 and "danneggiato (XML non valido)" in err and len(rows) <= ORDERED
