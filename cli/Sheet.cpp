@@ -429,9 +429,4 @@ std::unique_ptr<Parts> OpenZip(Source& input, XmlPieces::Options options)
     return std::make_unique<ZipParts>(input, options);
 }
 
-bool Check(Checker& checker, Source& input, const std::string& name, const std::string& label, const std::string& sheet)
-{
-    return Check(checker, input, name, label, sheet, [](Source& input) { return OpenZip(input); });
-}
-
 } // namespace Sheet

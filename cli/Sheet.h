@@ -25,8 +25,4 @@ namespace Sheet {
 // options say.
 std::unique_ptr<Parts> OpenZip(Source& input, XmlPieces::Options options = {});
 
-// Check (SheetRecords.h) with workbooks opened by OpenZip.
-bool Check(
-    Checker& checker, Source& input, const std::string& name, const std::string& label, const std::string& sheet);
-
 } // namespace Sheet

@@ -166,10 +166,3 @@ std::unique_ptr<LineWriter> MakeXlsxWriter(const Options& options, OutputFile& t
 {
     return std::make_unique<XlsxWriter>(options, target, header);
 }
-
-LineWriterFactory XlsxWriterFactory(OutputFile& target)
-{
-    return [&target](const Options& options, Output&, const ListHeader& header) {
-        return options.format == Format::Xlsx ? MakeXlsxWriter(options, target, header) : std::unique_ptr<LineWriter>();
-    };
-}

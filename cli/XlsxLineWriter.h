@@ -12,7 +12,3 @@
 // The program's alone: the core library, which the page has too, does not
 // link libxlsxwriter.
 std::unique_ptr<LineWriter> MakeXlsxWriter(const Options& options, OutputFile& target, const ListHeader& header);
-
-// The factory the program gives the Checker: the .xlsx writer into target
-// for Format::Xlsx, nullptr (MakeLineWriter's own) for the others.
-LineWriterFactory XlsxWriterFactory(OutputFile& target);

@@ -6,9 +6,9 @@
 #include "Messages.h"
 #include "Options.h"
 #include "Output.h"
-#include "Sheet.h"
+#include "SheetRecords.h"
 #include "Streams.h"
-#include "XlsxLineWriter.h"
+#include "Workbooks.h"
 
 #include <cerrno>
 #include <csignal>
@@ -79,6 +79,15 @@ int Run(int argc, char** argv)
     if (options.format == Format::Xlsx && options.output == "-" && isatty(STDOUT_FILENO) == 1)
         return UsageError("--formato xlsx non si scrive sul terminale: dai --uscita FILE (come --uscita "
                           "esito.xlsx) o manda lo standard output in un file");
+    // Before the new file of --uscita is made, so that none is left.
+    const Workbooks::Module* workbooks = nullptr;
+    if (options.format == Format::Xlsx) {
+        std::string why;
+        if (workbooks = Workbooks::Load(why); !workbooks) {
+            std::fprintf(stderr, "%s: --formato xlsx non si può usare: %s\n", Program, why.c_str());
+            return 2;
+        }
+    }
     // A reader that goes away is told by the failed write (EPIPE), not by a
     // signal that would end the program without its results flushed.
     std::signal(SIGPIPE, SIG_IGN);
@@ -98,7 +107,13 @@ int Run(int argc, char** argv)
     Output out(sink, onTerminal);
     ProgramNotices notices(onTerminal);
     std::optional<Checker> checker;
-    checker.emplace(options, out, notices, XlsxWriterFactory(target));
+    // --formato xlsx: the module's writer, the others the Checker's own.
+    LineWriterFactory xlsx;
+    if (workbooks)
+        xlsx = [workbooks, &target](const Options& options, Output&, const ListHeader& header) {
+            return workbooks->makeXlsxWriter(options, target, header);
+        };
+    checker.emplace(options, out, notices, xlsx);
     const std::vector<std::string>& operands = options.operands;
     bool failed = false;
     // Three words whose first two are bank codes are coordinates, whatever
@@ -132,7 +147,7 @@ int Run(int argc, char** argv)
             } else {
                 FdSource source(fd);
                 failed = !Sheet::Check(*checker, source, standardInput ? "standard input" : input, named ? input : "",
-                             options.sheet)
+                             options.sheet, &Workbooks::OpenParts)
                     || failed;
             }
             if (!standardInput)

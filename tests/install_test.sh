@@ -20,6 +20,13 @@ DESTDIR=$stage cmake --install "$build" --prefix /usr >"$work/install.log" || fa
 (cd "$stage" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) >"$work/files"
 diff -u <(sort "$here/installed-files.txt") "$work/files" || fail "the staged install holds other files than expected"
 
+# The staged rarerada-check finds its module of workbooks where the install
+# puts it: a list written as .xlsx and read back.
+printf 'IT60X0542811101000000123456\n' >"$work/list.txt"
+"$stage/usr/bin/rarerada-check" iban --formato xlsx --uscita "$work/list.xlsx" "$work/list.txt" 2>"$work/check.log" \
+    && "$stage/usr/bin/rarerada-check" iban "$work/list.xlsx" >"$work/check.out" 2>>"$work/check.log" \
+    && [ "$(cut -f3 "$work/check.out")" = corretto ] || fail "the staged rarerada-check on a workbook: $(cat "$work/check.log")"
+
 share=$stage/usr/share
 desktop=$share/applications/$id.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
