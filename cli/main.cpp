@@ -79,7 +79,8 @@ int Run(int argc, char** argv)
     if (options.format == Format::Xlsx && options.output == "-" && isatty(STDOUT_FILENO) == 1)
         return UsageError("--formato xlsx non si scrive sul terminale: dai --uscita FILE (come --uscita "
                           "esito.xlsx) o manda lo standard output in un file");
-    // Before the new file of --uscita is made, so that none is left.
+    // Asked before the output is opened: opening a FIFO waits for a reader,
+    // who would then get nothing.
     const Workbooks::Module* workbooks = nullptr;
     if (options.format == Format::Xlsx) {
         std::string why;

@@ -53,7 +53,7 @@ while IFS='|' read -r where status says args; do
     "$work/$where/bin/rarerada-check" "$@" >"$work/out" 2>"$work/err" || code=$?
     [ "$code" = "$status" ] || fail "$where: rarerada-check $* ended with $code, not $status: $(cat "$work/err")"
     grep -q -- "$says" "$work/err" || fail "$where: rarerada-check $*: '$(cat "$work/err")' does not say '$says'"
-    ! ls -a "$work" | grep -q '^new\|^\.new' || fail "$where: rarerada-check $* left a file: $(ls -a "$work")"
+    ! ls -a "$work" | grep -q '^new\.xlsx$\|^\.rarerada-' || fail "$where: rarerada-check $* left a file: $(ls -a "$work")"
 done <<EOF
 alone|2|^rarerada-check: '.*book.xlsx': il foglio di calcolo non si può leggere: manca il modulo dei fogli di calcolo: workbooks.so non è né in '$work/alone/lib/rarerada' né in '$work/alone/bin'$|iban @book.xlsx
 alone|2|^rarerada-check: --formato xlsx non si può usare: manca il modulo dei fogli di calcolo|iban --formato xlsx --uscita @new.xlsx @list.txt
