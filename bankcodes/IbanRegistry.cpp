@@ -191,9 +191,14 @@ constexpr std::size_t Countries = IbanRegistryTable.size();
 
 // Class masks: what a byte is (DigitBit, CapitalBit or neither), and what a
 // position allows. A byte fits where the two share a bit: the class test is
-// one AND a character.
+// one AND a character. A capital's bits are both of those the AVX2 pass finds
+// a capital by (2 for "A"-"O", 4 for "P"-"Z"), so that its kinds meet the
+// masks as they are.
 constexpr std::uint8_t DigitBit = 1;
-constexpr std::uint8_t CapitalBit = 2;
+constexpr std::uint8_t CapitalBit = 2 | 4;
+#ifdef RARERADA_AVX2_BUILT
+static_assert(DigitBit == TextVector::DigitKind && CapitalBit == TextVector::CapitalKinds);
+#endif
 
 constexpr std::uint8_t MaskOf(CharClass k)
 {
@@ -290,6 +295,10 @@ const IbanCountry& IssuingRow(std::size_t i)
 {
     return i < Countries ? IbanRegistryTable[i] : OutsideRegistryTable[i - Countries];
 }
+
+// No country's code begins an IBAN as its label "IBAN" does: a text that
+// begins with a country's code carries no label.
+static_assert(IssuingIndex[Slot("IB")] == 0xFF);
 
 // The issuing country number of code (IssuingCountryIndex), or NoIssuer.
 constexpr std::size_t NoIssuer = 0xFF;
@@ -408,11 +417,52 @@ bool FoundStrayCharacter(const char* e, std::size_t n, IbanVerdict& v)
     return false;
 }
 
+// Whether text holds a byte that is neither a digit nor a capital.
+[[maybe_unused]] bool HasStrayByte(std::string_view text)
+{
+    for (const char c : text)
+        if (ByteClass[static_cast<unsigned char>(c)] == 0)
+            return true;
+    return false;
+}
+
+// What the class test found of a text, and the check digits' remainder
+// where it passed.
+struct Fit {
+    unsigned misfits = 0; // nonzero when a position's class does not fit
+    bool one = false; // misfits 0 only: whether the remainder is 1
+};
+
+#ifdef RARERADA_AVX2_BUILT
+
+// The class test and the remainder of an electronic text of 16 to 32 bytes
+// (n) in one AVX2 pass, the nibbles that give each byte's kind also those
+// the remainder is folded from: a bit of misfits for each position whose
+// byte its mask does not allow, any byte but a digit or a capital among
+// them.
+__attribute__((target("avx2,popcnt"))) Fit Avx2Fit(const char* e, std::size_t n, const Masks& masks)
+{
+    using namespace TextVector;
+    const FoldConstants* k = FoldTable();
+    const __m256i x = TextVector::Load(std::string_view(e, n)); // not the SSE2 pair of loads above
+    const __m256i high = HighNibbles(k, x);
+    const __m256i low = LowNibbles(k, x);
+    const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
+    const __m256i misfit
+        = _mm256_cmpeq_epi8(_mm256_and_si256(TextVector::Kinds(k, high, low), allowed), _mm256_setzero_si256());
+    const unsigned misfits
+        = static_cast<unsigned>(_mm256_movemask_epi8(misfit)) & static_cast<unsigned>((std::uint64_t {1} << n) - 1);
+    if (misfits != 0)
+        return {misfits, false};
+    return {0, FoldIsOne(k, high, low, n)};
+}
+
+#endif
+
 // The checks from the class test on, of e, the electronic format (n bytes)
-// of an IBAN of the length of the country numbered number (IssuingNumber);
-// misfits: nonzero when the class test found a position whose class does
-// not fit.
-IbanVerdict Judged(const char* e, std::size_t n, std::size_t number, const Masks& masks, unsigned misfits)
+// of an IBAN of the length of the country numbered number (IssuingNumber),
+// by what its class test found.
+IbanVerdict Judged(const char* e, std::size_t n, std::size_t number, const Masks& masks, Fit fit)
 {
     const IbanCountry& country = IssuingRow(number);
     IbanVerdict v;
@@ -420,7 +470,7 @@ IbanVerdict Judged(const char* e, std::size_t n, std::size_t number, const Masks
     v.code[0] = e[0];
     v.code[1] = e[1];
     v.country = &country;
-    if (misfits) {
+    if (fit.misfits) {
         // Rare: find where, and what was wanted there.
         std::size_t i = 2;
         while ((ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) != 0)
@@ -439,8 +489,7 @@ IbanVerdict Judged(const char* e, std::size_t n, std::size_t number, const Masks
         v.fault = IbanFault::CheckDigitRange;
         return v;
     }
-    // No misfit: every byte is a digit or a capital.
-    if (!Mod97::DigitsAndCapitalsIsOne(std::string_view(e, n))) {
+    if (!fit.one) {
         v.fault = IbanFault::CheckDigits;
         return v;
     }
@@ -505,6 +554,25 @@ namespace {
 // first.
 IbanVerdict CleanedUp(std::string_view text)
 {
+#ifdef RARERADA_AVX2_BUILT
+    // Almost every line of a list, on a processor with AVX2: a text of its
+    // country's length, judged where it lies by the one pass of its class
+    // test and remainder, unless a byte in it is neither a digit nor a
+    // capital, which the clean-up may change. Digits and capitals alone
+    // hold no blank or quote, and a label would begin with "IB", which is no
+    // country's code. In place of the SSE2 clean-up and class test and an
+    // AVX2 pass for the remainder alone: 200,000 lines, 129.7 M instructions
+    // against 141.0 M (callgrind, rarerada-check iban).
+    if (text.size() - 16 <= 32 - 16 && Cpu::Active() == Cpu::Path::Avx2) {
+        const std::size_t number = IssuingNumber(text.substr(0, 2));
+        if (number != NoIssuer && IssuingRow(number).length == text.size()) {
+            const Masks& masks = IbanMasks[number];
+            const Fit fit = Avx2Fit(text.data(), text.size(), masks);
+            if (fit.misfits == 0 || !HasStrayByte(text))
+                return Judged(text.data(), text.size(), number, masks, fit);
+        }
+    }
+#endif
     IbanVerdict v;
     // The electronic format is the text itself when it needs no clean-up
     // (almost always), or goes into a buffer of the longest IBAN; past that,
@@ -567,19 +635,25 @@ IbanVerdict CleanedUp(std::string_view text)
         return v;
     }
     const Masks& masks = IbanMasks[number];
-    unsigned misfits = 0;
+#ifdef RARERADA_AVX2_BUILT
+    if (n - 16 <= 32 - 16 && Cpu::Active() == Cpu::Path::Avx2)
+        return Judged(e, n, number, masks, Avx2Fit(e, n, masks));
+#endif
+    Fit fit;
 #ifdef RARERADA_SSE2
     if (n - 16 <= 32 - 16) {
         if (!kindsKnown) {
             const Window w = Load(e, n);
             kinds = {Kinds(w.head), Kinds(w.tail)};
         }
-        misfits = Misfits(kinds, n, masks);
+        fit.misfits = Misfits(kinds, n, masks);
     } else
 #endif
         for (std::size_t i = 2; i < n; ++i)
-            misfits |= (ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) == 0;
-    return Judged(e, n, number, masks, misfits);
+            fit.misfits |= (ByteClass[static_cast<unsigned char>(e[i])] & masks.at[i]) == 0;
+    // No misfit: every byte is a digit or a capital.
+    fit.one = fit.misfits == 0 && Mod97::IsOne(std::string_view(e, n));
+    return Judged(e, n, number, masks, fit);
 }
 
 } // namespace

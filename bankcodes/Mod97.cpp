@@ -85,28 +85,21 @@ bool ShapeHolds(std::string_view text)
 
 #ifdef RARERADA_AVX2_BUILT
 
-// What the AVX2 form tests of each byte before the fold: that it is a
-// digit or a letter; that too, and two letters and two digits first, as an
-// IBAN begins; nothing, since a caller's class test has passed.
-enum class Test { Class, Shape, None };
-
-// AVX2: classified by nibbles, then folded (TextVector::FoldIsOne).
-template <Test Tested> __attribute__((target("avx2,popcnt"))) inline bool Avx2Short(std::string_view text)
+// AVX2: classified by nibbles, then folded (TextVector::FoldIsOne). Shaped:
+// two letters and two digits first, as an IBAN has them.
+template <bool Shaped> __attribute__((target("avx2,popcnt"))) inline bool Avx2Short(std::string_view text)
 {
     using namespace TextVector;
     const FoldConstants* k = FoldTable();
     const __m256i x = Load(text);
     const __m256i high = HighNibbles(k, x);
     const __m256i low = LowNibbles(k, x);
-    if constexpr (Tested != Test::None) {
-        __m256i classes = Classes(k, high, low);
-        if constexpr (Tested == Test::Shape)
-            classes = _mm256_and_si256(classes, Constant(k->ibanShape));
-        const __m256i bad
-            = _mm256_andnot_si256(PastText(text.size()), _mm256_cmpeq_epi8(classes, _mm256_setzero_si256()));
-        if (!_mm256_testz_si256(bad, bad))
-            return false;
-    }
+    __m256i classes = Classes(k, high, low);
+    if constexpr (Shaped)
+        classes = _mm256_and_si256(classes, Constant(k->ibanShape));
+    const __m256i bad = _mm256_andnot_si256(PastText(text.size()), _mm256_cmpeq_epi8(classes, _mm256_setzero_si256()));
+    if (!_mm256_testz_si256(bad, bad))
+        return false;
     return FoldIsOne(k, high, low, text.size());
 }
 
@@ -148,17 +141,12 @@ int IbanRemainder(std::string_view text) noexcept
 #ifdef RARERADA_AVX2_BUILT
 __attribute__((target("avx2,popcnt"))) bool Detail::Avx2IsOne(std::string_view text) noexcept
 {
-    return Avx2Short<Test::Class>(text);
+    return Avx2Short<false>(text);
 }
 
 __attribute__((target("avx2,popcnt"))) bool Detail::Avx2IbanIsOne(std::string_view text) noexcept
 {
-    return Avx2Short<Test::Shape>(text);
-}
-
-__attribute__((target("avx2,popcnt"))) bool Detail::Avx2DigitsAndCapitalsIsOne(std::string_view text) noexcept
-{
-    return Avx2Short<Test::None>(text);
+    return Avx2Short<true>(text);
 }
 
 #else
@@ -171,11 +159,6 @@ bool Detail::Avx2IsOne(std::string_view text) noexcept
 bool Detail::Avx2IbanIsOne(std::string_view text) noexcept
 {
     return PortableIbanIsOne(text);
-}
-
-bool Detail::Avx2DigitsAndCapitalsIsOne(std::string_view text) noexcept
-{
-    return PortableIsOne(text);
 }
 #endif
 

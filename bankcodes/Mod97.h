@@ -53,9 +53,6 @@ bool PortableIbanIsOne(std::string_view text) noexcept;
 // 16 to 32 characters, on a processor with AVX2 (Cpu::Path::Avx2).
 bool Avx2IsOne(std::string_view text) noexcept;
 bool Avx2IbanIsOne(std::string_view text) noexcept;
-// The same as Avx2IsOne for a text of digits and capitals alone, which it
-// does not test again.
-bool Avx2DigitsAndCapitalsIsOne(std::string_view text) noexcept;
 } // namespace Detail
 
 namespace Detail {
@@ -76,16 +73,6 @@ template <Check Avx2, Check Portable> inline bool ByPath(std::string_view text) 
 inline bool IsOne(std::string_view text) noexcept
 {
     return Detail::ByPath<Detail::Avx2IsOne, Detail::PortableIsOne>(text);
-}
-
-// IsOne of a text that holds digits and capitals alone, as the registry's
-// class test has found: the AVX2 form leaves out its own test of each
-// byte's class (200,000 lines: 2.9 M fewer instructions, callgrind,
-// rarerada-check iban). Any other text gives what IsOne gives only by
-// chance.
-inline bool DigitsAndCapitalsIsOne(std::string_view text) noexcept
-{
-    return Detail::ByPath<Detail::Avx2DigitsAndCapitalsIsOne, Detail::PortableIsOne>(text);
 }
 
 // Whether text begins as an IBAN does, two letters (either case) and two

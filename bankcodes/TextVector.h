@@ -79,6 +79,9 @@ struct alignas(32) FoldConstants {
     // only for a digit or a letter.
     alignas(32) std::int8_t highClass[32];
     alignas(32) std::int8_t lowClass[32];
+    // highClass without the rows of "a"-"z" (6 and 7): with lowClass, bit 1
+    // a digit, bit 2 or 4 a capital, 0 for any other byte.
+    alignas(32) std::int8_t highKind[32];
     // By the high nibble: what the low nibble is offset by to give the value,
     // the width in decimal digits, and 10^width. Nibble 0 is that of the
     // zeroes past the text: value 0, width 0, factor 1.
@@ -108,6 +111,7 @@ constexpr FoldConstants MakeFoldConstants()
         const bool highLetters = nib == 5 || nib == 7;
         k.highClass[i] = static_cast<std::int8_t>(digitRow ? 1 : lowLetters ? 2 : highLetters ? 4 : 0);
         k.lowClass[i] = static_cast<std::int8_t>((nib <= 9 ? 1 : 0) | (nib >= 1 ? 2 : 0) | (nib <= 10 ? 4 : 0));
+        k.highKind[i] = static_cast<std::int8_t>(digitRow ? 1 : nib == 4 ? 2 : nib == 5 ? 4 : 0);
         k.valueOffset[i] = static_cast<std::int8_t>(lowLetters ? 9 : highLetters ? 25 : 0);
         k.width[i] = static_cast<std::int8_t>(digitRow ? 1 : (lowLetters || highLetters) ? 2 : 0);
         k.factor[i] = static_cast<std::int8_t>(digitRow ? 10 : (lowLetters || highLetters) ? 100 : 1);
@@ -166,6 +170,16 @@ __attribute__((target("avx2"))) inline __m256i Classes(const FoldConstants* k, _
 {
     return _mm256_and_si256(
         _mm256_shuffle_epi8(Constant(k->highClass), high), _mm256_shuffle_epi8(Constant(k->lowClass), low));
+}
+
+// Each byte's kind (highKind): 1 a digit, 2 or 4 a capital, 0 anything
+// else, lower case and the zeroes past the text included.
+inline constexpr std::uint8_t DigitKind = 1;
+inline constexpr std::uint8_t CapitalKinds = 2 | 4;
+__attribute__((target("avx2"))) inline __m256i Kinds(const FoldConstants* k, __m256i high, __m256i low)
+{
+    return _mm256_and_si256(
+        _mm256_shuffle_epi8(Constant(k->highKind), high), _mm256_shuffle_epi8(Constant(k->lowClass), low));
 }
 
 // The fold's first levels, from the nibbles of a text's bytes: double
