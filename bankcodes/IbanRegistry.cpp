@@ -220,8 +220,14 @@ constexpr std::array<std::uint8_t, 256> ByteClass = [] {
 
 // Each country's class masks for the whole IBAN, country code and check
 // digits included, from its structure; the rows are checked on the way.
+// With them, for the AVX2 pass, the weights of the remainder of an IBAN of
+// that country whose only letters are those its structure calls for, and
+// where those are (a bit a position): a letter where the structure allows a
+// digit too moves the places of what comes before it.
 struct Masks {
     std::array<std::uint8_t, MaxIbanLength> at {};
+    std::array<std::uint8_t, 32> weights {};
+    std::uint32_t letters = 0;
 };
 template <std::size_t N> constexpr void AddMasks(const std::array<IbanCountry, N>& table, Masks* to)
 {
@@ -238,6 +244,15 @@ template <std::size_t N> constexpr void AddMasks(const std::array<IbanCountry, N
         to[i].at[2] = to[i].at[3] = DigitBit;
         for (std::size_t j = 0; j < bban.size; ++j)
             to[i].at[j + 4] = MaskOf(bban.at[j]);
+        if (row.length <= to[i].weights.size()) {
+            std::array<std::uint8_t, MaxIbanLength> widths {};
+            for (std::size_t j = 0; j < row.length; ++j) {
+                const bool letter = to[i].at[j] == CapitalBit;
+                widths[j] = letter ? 2 : 1;
+                to[i].letters |= letter ? std::uint32_t {1} << j : 0;
+            }
+            to[i].weights = Mod97::IbanWeights<32>(widths.data(), row.length);
+        }
     }
 }
 // By IssuingCountryIndex: the registry's rows, then those outside it.
@@ -448,12 +463,20 @@ __attribute__((target("avx2,popcnt"))) Fit Avx2Fit(const char* e, std::size_t n,
     const __m256i high = HighNibbles(k, x);
     const __m256i low = LowNibbles(k, x);
     const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
-    const __m256i misfit
-        = _mm256_cmpeq_epi8(_mm256_and_si256(TextVector::Kinds(k, high, low), allowed), _mm256_setzero_si256());
+    const __m256i kinds = TextVector::Kinds(k, high, low);
+    const __m256i misfit = _mm256_cmpeq_epi8(_mm256_and_si256(kinds, allowed), _mm256_setzero_si256());
     const unsigned misfits
         = static_cast<unsigned>(_mm256_movemask_epi8(misfit)) & static_cast<unsigned>((std::uint64_t {1} << n) - 1);
     if (misfits != 0)
         return {misfits, false};
+    // Letters only where the structure wants one, almost every IBAN: the
+    // remainder from the country's weights, in place of the fold (200,000
+    // lines: 117.9 M instructions against 128.3 M, callgrind, rarerada-check
+    // iban).
+    const __m256i letter = _mm256_cmpgt_epi8(kinds, Constant(k->ones));
+    if (static_cast<std::uint32_t>(_mm256_movemask_epi8(letter)) == masks.letters)
+        return {
+            0, WeightedIsOne(k, high, low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.weights.data())))};
     return {0, FoldIsOne(k, high, low, n)};
 }
 
