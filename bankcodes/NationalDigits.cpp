@@ -371,7 +371,10 @@ const National& Of(const IbanCountry& country)
 NationalCheck CheckNationalDigits(const IbanCountry& country, std::string_view bban, char& cin) noexcept
 {
     const National& n = Of(country);
-    if (!n.rule(bban, cin))
+    // The CIN, the rule of most lines of an Italian list, called by name so
+    // that it is inlined here (200,000 lines: 1.7 M fewer instructions than
+    // through the pointer, callgrind, rarerada-check iban).
+    if (!(n.rule == Cin ? Cin(bban, cin) : n.rule(bban, cin)))
         return n.refuses ? NationalCheck::Broken : NationalCheck::Unconfirmed;
     return !n.possible || n.possible(bban) ? NationalCheck::Holds : NationalCheck::ImpossibleAccount;
 }
