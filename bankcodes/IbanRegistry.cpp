@@ -520,11 +520,16 @@ IbanVerdict Judged(const char* e, std::size_t n, std::size_t number, const Masks
         v.warning = RegistryWarning::OutsideRegistry;
         return v;
     }
-    switch (CheckNationalDigits(country, std::string_view(e + 4, n - 4), v.cin)) {
+    // The CIN into a variable of its own, not into v, which then need not
+    // live in memory (200,000 lines: 1.6 M fewer instructions, callgrind,
+    // rarerada-check iban).
+    char cin = 0;
+    switch (CheckNationalDigits(country, std::string_view(e + 4, n - 4), cin)) {
     case NationalCheck::Holds:
         break;
     case NationalCheck::Broken:
         v.fault = IbanFault::NationalDigits;
+        v.cin = cin;
         break;
     case NationalCheck::Unconfirmed:
         v.warning = RegistryWarning::NationalDigits;
