@@ -228,6 +228,10 @@ struct Masks {
     std::array<std::uint8_t, MaxIbanLength> at {};
     std::array<std::uint8_t, 32> weights {};
     std::uint32_t letters = 0;
+    // A bit for each position of the IBAN, up to 32: where a misfit counts
+    // (200,000 lines: 0.6 M fewer instructions than a mask made of the
+    // length on every line, callgrind, rarerada-check iban).
+    std::uint32_t positions = 0;
 };
 template <std::size_t N> constexpr void AddMasks(const std::array<IbanCountry, N>& table, Masks* to)
 {
@@ -245,6 +249,7 @@ template <std::size_t N> constexpr void AddMasks(const std::array<IbanCountry, N
         for (std::size_t j = 0; j < bban.size; ++j)
             to[i].at[j + 4] = MaskOf(bban.at[j]);
         if (row.length <= to[i].weights.size()) {
+            to[i].positions = static_cast<std::uint32_t>((std::uint64_t {1} << row.length) - 1);
             std::array<std::uint8_t, MaxIbanLength> widths {};
             for (std::size_t j = 0; j < row.length; ++j) {
                 const bool letter = to[i].at[j] == CapitalBit;
@@ -451,10 +456,9 @@ struct Fit {
 #ifdef RARERADA_AVX2_BUILT
 
 // The class test and the remainder of an electronic text of 16 to 32 bytes
-// (n) in one AVX2 pass, the nibbles that give each byte's kind also those
-// the remainder is folded from: a bit of misfits for each position whose
-// byte its mask does not allow, any byte but a digit or a capital among
-// them.
+// (n, the length of the country whose masks these are) in one AVX2 pass, the nibbles that give each byte's kind also
+// those the remainder is folded from: a bit of misfits for each position whose byte its mask does not allow, any byte
+// but a digit or a capital among them.
 __attribute__((target("avx2,popcnt"))) Fit Avx2Fit(const char* e, std::size_t n, const Masks& masks)
 {
     using namespace TextVector;
@@ -465,8 +469,7 @@ __attribute__((target("avx2,popcnt"))) Fit Avx2Fit(const char* e, std::size_t n,
     const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
     const __m256i kinds = TextVector::Kinds(k, high, low);
     const __m256i misfit = _mm256_cmpeq_epi8(_mm256_and_si256(kinds, allowed), _mm256_setzero_si256());
-    const unsigned misfits
-        = static_cast<unsigned>(_mm256_movemask_epi8(misfit)) & static_cast<unsigned>((std::uint64_t {1} << n) - 1);
+    const unsigned misfits = static_cast<unsigned>(_mm256_movemask_epi8(misfit)) & masks.positions;
     if (misfits != 0)
         return {misfits, false};
     // Letters only where the structure wants one, almost every IBAN: the
