@@ -6,6 +6,7 @@
 #include "NationalDigits.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -327,6 +328,30 @@ std::size_t IssuingNumber(std::string_view code)
     return IsCode(code) ? IssuingIndex[Slot(code)] : NoIssuer;
 }
 
+#ifdef RARERADA_AVX2_BUILT
+// IssuingIndex by the two bytes of any text's start read as one
+// little-endian word, for the AVX2 common case: one load where IsCode and
+// Slot take a dozen instructions (200,000 lines: 2.0 M fewer, callgrind,
+// rarerada-check iban). Only where that case is built: 64 KiB, of which a
+// list touches a line for each country it holds.
+static_assert(std::endian::native == std::endian::little);
+constexpr auto IssuingByWord = [] {
+    std::array<std::uint8_t, 1 << 16> t {};
+    for (std::uint8_t& number : t)
+        number = NoIssuer;
+    for (std::size_t slot = 0; slot < CodeIndex::Slots; ++slot)
+        t[('A' + slot / 26) | ('A' + slot % 26) << 8] = IssuingIndex[slot];
+    return t;
+}();
+
+std::size_t IssuingNumberOfStart(const char* text)
+{
+    std::uint16_t word;
+    std::memcpy(&word, text, sizeof word);
+    return IssuingByWord[word];
+}
+#endif
+
 #ifdef RARERADA_SSE2
 
 // All ones in the blanks of x (BlankBytes), and in its "a"-"z". "-" and "."
@@ -595,7 +620,7 @@ IbanVerdict CleanedUp(std::string_view text)
     // AVX2 pass for the remainder alone: 200,000 lines, 129.7 M instructions
     // against 141.0 M (callgrind, rarerada-check iban).
     if (text.size() - 16 <= 32 - 16 && Cpu::Active() == Cpu::Path::Avx2) {
-        const std::size_t number = IssuingNumber(text.substr(0, 2));
+        const std::size_t number = IssuingNumberOfStart(text.data());
         if (number != NoIssuer && IssuingRow(number).length == text.size()) {
             const Masks& masks = IbanMasks[number];
             const Fit fit = Avx2Fit(text.data(), text.size(), masks);
