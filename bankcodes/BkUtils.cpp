@@ -114,8 +114,9 @@ __attribute__((target("avx2"))) inline __m256i Constant(const std::int8_t* p)
 }
 
 // The weighted sum of the characters of x that counted marks, or -1 when
-// one of them is not allowed where it stands.
-__attribute__((target("avx2"))) inline int Avx2Sum(__m256i x, const std::int8_t* counted)
+// one of them is not allowed where it stands; Tested false: of characters
+// already known to be allowed, which are not tested again.
+template <bool Tested = true> __attribute__((target("avx2"))) inline int Avx2Sum(__m256i x, const std::int8_t* counted)
 {
     // The constants loaded from the table, behind an address the optimiser
     // cannot see through: as set1 it builds each in a general register and
@@ -128,11 +129,7 @@ __attribute__((target("avx2"))) inline int Avx2Sum(__m256i x, const std::int8_t*
     // digit (a byte below "A" wraps around to the top) and a capital.
     const __m256i fromZero = _mm256_sub_epi8(x, Constant(k.zeros));
     const __m256i fromA = _mm256_sub_epi8(x, Constant(k.capitalAs));
-    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(fromZero, Constant(k.nines)), fromZero);
-    const __m256i capital = _mm256_cmpeq_epi8(_mm256_min_epu8(fromA, Constant(k.twentyFives)), fromA);
     const __m256i value = _mm256_min_epu8(fromZero, fromA);
-    const __m256i allowed = _mm256_or_si256(digit, _mm256_and_si256(capital, Constant(k.capitals)));
-    const __m256i bad = _mm256_andnot_si256(allowed, Constant(counted));
     // pshufb gives 0 for an index with its top bit set: values 0-15 index
     // the first table (and past it, pushed to the top), 16-25 the second.
     const __m256i looked
@@ -144,12 +141,18 @@ __attribute__((target("avx2"))) inline int Avx2Sum(__m256i x, const std::int8_t*
     const __m256i sums = _mm256_sad_epu8(weight, _mm256_setzero_si256());
     const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
     const int sum = _mm_cvtsi128_si32(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half)));
+    if constexpr (!Tested)
+        return sum;
+    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(fromZero, Constant(k.nines)), fromZero);
+    const __m256i capital = _mm256_cmpeq_epi8(_mm256_min_epu8(fromA, Constant(k.twentyFives)), fromA);
+    const __m256i allowed = _mm256_or_si256(digit, _mm256_and_si256(capital, Constant(k.capitals)));
+    const __m256i bad = _mm256_andnot_si256(allowed, Constant(counted));
     return _mm256_testz_si256(bad, bad) ? sum : -1;
 }
 
-__attribute__((target("avx2"))) int Avx2BodySum(const char* body)
+template <bool Tested = true> __attribute__((target("avx2"))) int Avx2BodySum(const char* body)
 {
-    return Avx2Sum(
+    return Avx2Sum<Tested>(
         _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(body))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(body + 6)), 1),
         BodyBytes.counted);
@@ -181,11 +184,14 @@ __attribute__((target("avx2"))) int Avx2AccountSum(const char* account)
 // The weighted sum of a body (ABI, CAB, account: 22 characters from body),
 // or a negative number when a character is not allowed where it stands, by
 // the path Cpu::Active() names; inline, so that a check makes one call.
-[[gnu::always_inline]] inline int BodySum(const char* body)
+// Tested false: of a body whose characters are known to be allowed, which
+// the AVX2 form does not test again (the portable form's tables test them
+// at no cost).
+template <bool Tested = true> [[gnu::always_inline]] inline int BodySum(const char* body)
 {
 #ifdef RARERADA_AVX2_BUILT
     if (Cpu::UsesAvx2(Cpu::Active()))
-        return Avx2BodySum(body);
+        return Avx2BodySum<Tested>(body);
 #endif
     return PortableBodySum(body);
 }
@@ -335,6 +341,13 @@ char CinLetter(std::string_view body) noexcept
     if (body.size() != BbanLength - 1)
         return '\0';
     return Letter(BodySum(body.data()));
+}
+
+char CinLetterOfFittingBody(std::string_view body) noexcept
+{
+    if (body.size() != BbanLength - 1)
+        return '\0';
+    return Letter(BodySum<false>(body.data()));
 }
 
 std::string ComputeCIN(int abi, int cab, const std::string& account)

@@ -114,6 +114,12 @@ std::string ComputeCIN(int abi, int cab, const std::string& account);
 // '\0' for any other text.
 char CinLetter(std::string_view body) noexcept;
 
+// CinLetter of a body known to fit those classes, as the registry's class
+// test finds an Italian BBAN's: the same letter, the classes not tested
+// again (200,000 lines: 1.6 M fewer instructions, callgrind, rarerada-check
+// iban). Any other body gives a letter by chance.
+char CinLetterOfFittingBody(std::string_view body) noexcept;
+
 // True when bban is 23 characters, a capital CIN, ten digits of ABI and CAB,
 // twelve digits or capitals of account, and the CIN is the one the rest calls
 // for. Nothing is trimmed or upper-cased.

@@ -287,10 +287,11 @@ bool Hungary(std::string_view b)
 }
 
 // Italy and San Marino: the CIN, the first character of the BBAN, is the
-// one the rest calls for, by ComputeCIN's rule (CinLetter).
+// one the rest calls for, by ComputeCIN's rule (CinLetter). The class test
+// has run: ABI and CAB are digits, the account digits and capitals.
 bool Cin(std::string_view b, char& cin)
 {
-    const char letter = CinLetter(b.substr(1));
+    const char letter = CinLetterOfFittingBody(b.substr(1));
     if (letter != '\0' && letter == b[0])
         return true;
     cin = letter;
