@@ -499,8 +499,7 @@ __attribute__((target("avx2,popcnt"))) Fit Avx2Fit(const char* e, std::size_t n,
         return {misfits, false};
     // Letters only where the structure wants one, almost every IBAN: the
     // remainder from the country's weights, in place of the fold (200,000
-    // lines: 117.9 M instructions against 128.3 M, callgrind, rarerada-check
-    // iban).
+    // lines: 10.4 M fewer instructions, callgrind, rarerada-check iban).
     const __m256i letter = _mm256_cmpgt_epi8(kinds, Constant(k->ones));
     if (static_cast<std::uint32_t>(_mm256_movemask_epi8(letter)) == masks.letters)
         return {
@@ -617,8 +616,8 @@ IbanVerdict CleanedUp(std::string_view text)
     // capital, which the clean-up may change. Digits and capitals alone
     // hold no blank or quote, and a label would begin with "IB", which is no
     // country's code. In place of the SSE2 clean-up and class test and an
-    // AVX2 pass for the remainder alone: 200,000 lines, 129.7 M instructions
-    // against 141.0 M (callgrind, rarerada-check iban).
+    // AVX2 pass for the remainder alone: 200,000 lines, 11.3 M fewer
+    // instructions (callgrind, rarerada-check iban).
     if (text.size() - 16 <= 32 - 16 && Cpu::Active() == Cpu::Path::Avx2) {
         const std::size_t number = IssuingNumberOfStart(text.data());
         if (number != NoIssuer && IssuingRow(number).length == text.size()) {
