@@ -5,7 +5,9 @@
 #include "VerdictColumns.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -172,6 +174,12 @@ private:
 
 // JSON Lines: an object a line, its keys the program's own Italian words;
 // the --mostra fields an object of their own, keyed by the header's names.
+// Whether text is a country's code, two capitals.
+bool IsCountryCode(std::string_view text)
+{
+    return text.size() == 2 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'A' && text[1] <= 'Z';
+}
+
 class JsonWriter final : public LineWriter {
 public:
     bool WantsRecord() const override { return m_options.showAll; }
@@ -237,12 +245,8 @@ private:
     {
         const Verdict& v = line.verdict;
         const std::string_view note = v.Note();
-        if (note != m_lastNote) {
-            m_lastNote.assign(note);
-            m_noteJson.clear();
-            AppendJsonString(m_noteJson, note);
-        }
-        char* to = m_out.Reserve(m_head.size() + LineNumber::Room + JsonStringRoom(line.text.size()) + m_noteJson.size()
+        const std::string& noteJson = NoteJson(v);
+        char* to = m_out.Reserve(m_head.size() + LineNumber::Room + JsonStringRoom(line.text.size()) + noteJson.size()
             + JsonStringRoom(v.country.size()) + JsonStringRoom(v.warning.size()) + 128);
         if (!to)
             return;
@@ -254,7 +258,7 @@ private:
             to = Output::Copy(to, ",\"esito\":\"corretto\",\"motivo\":null");
         } else {
             to = Output::Copy(to, ",\"esito\":\"errato\",\"motivo\":");
-            to = Output::Copy(to, m_noteJson);
+            to = Output::Copy(to, noteJson);
         }
         if (v.position > 0) {
             to = Output::Copy(to, ",\"posizione\":");
@@ -262,7 +266,13 @@ private:
         } else {
             to = Output::Copy(to, ",\"posizione\":null");
         }
-        if (!v.country.empty()) {
+        if (IsCountryCode(v.country)) {
+            // Two capitals, which JSON takes as they are.
+            to = Output::Copy(to, ",\"paese\":\"");
+            *to++ = v.country[0];
+            *to++ = v.country[1];
+            *to++ = '"';
+        } else if (!v.country.empty()) {
             to = Output::Copy(to, ",\"paese\":");
             to = PutJsonString(to, v.country);
         } else {
@@ -270,7 +280,7 @@ private:
         }
         if (v.correct && !note.empty()) {
             to = Output::Copy(to, ",\"nota\":");
-            to = Output::Copy(to, m_noteJson);
+            to = Output::Copy(to, noteJson);
         } else {
             to = Output::Copy(to, ",\"nota\":null");
         }
@@ -283,6 +293,29 @@ private:
         *to++ = '}';
         *to++ = '\n';
         m_out.EndLineAt(to);
+    }
+
+    // The note of v as a JSON string, made once for each constant note and
+    // again for another note only when it is not the last line's.
+    const std::string& NoteJson(const Verdict& v)
+    {
+        if (!v.fixedNote.empty()) {
+            const auto address = reinterpret_cast<std::uintptr_t>(v.fixedNote.data());
+            ConstantJson& slot = m_constantJson[(address ^ (address >> 6)) % m_constantJson.size()];
+            if (slot.data != v.fixedNote.data() || slot.size != v.fixedNote.size()) {
+                slot.data = v.fixedNote.data();
+                slot.size = v.fixedNote.size();
+                slot.json.clear();
+                AppendJsonString(slot.json, v.fixedNote);
+            }
+            return slot.json;
+        }
+        if (v.note != m_lastNote) {
+            m_lastNote.assign(v.note);
+            m_noteJson.clear();
+            AppendJsonString(m_noteJson, v.note);
+        }
+        return m_noteJson;
     }
 
     // The keys of the --mostra fields, made at the first line: the header's
@@ -353,6 +386,17 @@ private:
     std::string m_file; // the input's name; empty with one input
     std::string m_head; // the line's start, to its number: "{", the file, "riga"
     std::string m_lastNote, m_noteJson; // the last note, and as a JSON string
+    // Constant notes as JSON strings, each kept in the slot its address
+    // gives: the notes of a list's lines take turns (its countries, its two
+    // or three reasons), which the last note alone did not keep (200,000
+    // lines: 84,279 notes made again; 200.3 M → 175.4 M instructions, callgrind,
+    // rarerada-check iban --formato json).
+    struct ConstantJson {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        std::string json;
+    };
+    std::array<ConstantJson, 64> m_constantJson;
     std::string m_line;
 };
 

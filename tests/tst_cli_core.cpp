@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
@@ -1301,6 +1302,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, Writers, testing::Values(
         "\"posizione\":null,\"paese\":\"IT\",\"nota\":\"Italia, area SEPA\",\"avviso\":null}\n", 4096}
 ), CaseNames::ByName());
 // clang-format on
+
+// The text of "key":"..." in a JSON line, empty when its value is null.
+std::string JsonValue(const std::string& line, const std::string& key)
+{
+    const std::string start = "\"" + key + "\":\"";
+    const std::size_t at = line.find(start);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + start.size();
+    return line.substr(from, line.find('"', from) - from);
+}
+
+// Each JSON line's note is its own, as the TSV line says it, over a list
+// whose notes take turns: every registry country's example (its country's
+// note), each with its check digits broken (two reasons), and each again.
+TEST(Writers, GiveEachJsonLineItsOwnNote)
+{
+    std::string list;
+    for (int round = 0; round < 3; ++round) {
+        for (const BkUtils::IbanCountry& country : BkUtils::IbanRegistryTable) {
+            std::string iban(country.example);
+            if (round == 1)
+                iban[3] = iban[3] == '9' ? '0' : static_cast<char>(iban[3] + 1);
+            list += iban + '\n';
+        }
+    }
+    const WriterCase c {"Notes", {"iban"}, {{"", list}}, "", "", "", 4096};
+    std::istringstream tsv(WrittenBy(c, "tsv")), json(WrittenBy(c, "json"));
+    std::size_t lines = 0, notes = 0;
+    for (std::string t, j; std::getline(tsv, t) && std::getline(json, j); ++lines) {
+        const std::string note = t.substr(t.rfind('\t') + 1);
+        const std::string said = JsonValue(j, t.find("\tcorretto\t") != std::string::npos ? "nota" : "motivo");
+        EXPECT_EQ(said, note) << j;
+        notes += !note.empty();
+    }
+    EXPECT_EQ(lines, 3 * BkUtils::IbanRegistryTable.size());
+    EXPECT_EQ(notes, lines);
+}
 
 // What --suggerisci adds to a reason, for each kind of edit and count.
 TEST(Suggestions, SayTheEditInItalian)
