@@ -579,6 +579,43 @@ TEST(Escapes, JsonStringsStayValidWhateverTheBytes)
     EXPECT_EQ(out, "\"\\\"\\\\\\n\\r\\t\\u0001\x7f\xC3\xA0\xEF\xBF\xBDz\"");
 }
 
+// Each byte that a JSON string cannot hold as it is, at each place of texts
+// of every length around the words the escaping reads, against the rule
+// written out a byte at a time.
+TEST(Escapes, JsonStringsEscapeEachByteWhereverItStands)
+{
+    const auto rule = [](const std::string& text) {
+        std::string json = "\"";
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c == '"' || c == '\\')
+                json += std::string("\\") + static_cast<char>(c);
+            else if (c == '\n')
+                json += "\\n";
+            else if (c < 0x20)
+                json += "\\u000" + std::string(1, "0123456789abcdef"[c]);
+            else if (c == 0xC3 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA8)
+                json += text.substr(i++, 2);
+            else if (c >= 0x80)
+                json += "\xEF\xBF\xBD";
+            else
+                json += static_cast<char>(c);
+        }
+        return json + "\"";
+    };
+    for (std::size_t length = 1; length <= 40; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const std::string special : {"\"", "\\", "\n", "\x01", "\xC3\xA8", "\xFF"}) {
+                std::string text(length, 'A');
+                text.replace(at, 1, special);
+                std::string json;
+                AppendJsonString(json, text);
+                ASSERT_EQ(json, rule(text)) << length << " " << at;
+            }
+        }
+    }
+}
+
 TEST(Escapes, JsonObjectsKeyByKey)
 {
     std::string out;
