@@ -13,17 +13,19 @@ struct Verdict {
     bool warned = false;
     std::string note; // the warning and/or the reason; empty when there is nothing to say
     // A note that is a constant text (a correct IBAN's country), said in
-    // place of note when set: nothing to copy on every line. Each judge sets
-    // or clears it.
+    // place of note when set: nothing to copy on every line, and a writer may
+    // keep what it made of it by its address (text of static storage). Each
+    // judge sets or clears it.
     std::string_view fixedNote;
     std::string_view Note() const { return fixedNote.empty() ? std::string_view(note) : fixedNote; }
     // The position (from 1) of the character that breaks a rule, where the
     // reason names one; 0 otherwise.
     std::size_t position = 0;
     // The ISO code of the country of a correct IBAN or BIC; empty otherwise.
+    // A constant text, as fixedNote.
     std::string_view country;
     // When warned, the warning alone (the note begins with it); empty
-    // otherwise.
+    // otherwise. A constant text, as fixedNote.
     std::string_view warning;
     // No warning and nothing to say: where each judge starts.
     void ClearNotes()

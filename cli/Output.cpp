@@ -3,7 +3,6 @@
 #include "Bytes.h"
 #include "Encoding.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -122,18 +121,14 @@ namespace {
 // How many bytes text starts with that a JSON string holds as they are,
 // ASCII from 32 up but the quote and the backslash: eight bytes a test,
 // since every text of a line passes here.
-// Nonzero when one of the eight bytes at p needs more than itself in a JSON
-// string: a control, a quote, a backslash, or a byte of UTF-8 to check.
-std::uint64_t JsonSpecial(const unsigned char* p)
-{
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return Bytes::AnyBelow(w, 0x20) | Bytes::AnyEqual(w, '"') | Bytes::AnyEqual(w, '\\') | (w & Bytes::Highs);
-}
-
 std::size_t JsonPlainPrefix(const unsigned char* p, std::size_t n)
 {
-    const auto plain = [p](std::size_t at) { return JsonSpecial(p + at) == 0; };
+    const auto plain = [p](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, p + at, 8);
+        return (Bytes::AnyBelow(w, 0x20) | Bytes::AnyEqual(w, '"') | Bytes::AnyEqual(w, '\\') | (w & Bytes::Highs))
+            == 0;
+    };
     std::size_t i = 0;
     while (i + 8 <= n && plain(i))
         i += 8;
@@ -152,17 +147,6 @@ char* PutJsonString(char* to, std::string_view text)
     *to++ = '"';
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    // Most texts are short and plain (an IBAN, a name): told so by four
-    // words that overlap, and copied whole (200,000 lines: 175.4 M → 171.7 M
-    // instructions, callgrind, rarerada-check iban --formato json).
-    if (n >= 8 && n <= 32
-        && (JsonSpecial(p) | JsonSpecial(p + std::min<std::size_t>(8, n - 8))
-               | JsonSpecial(p + std::min<std::size_t>(16, n - 8)) | JsonSpecial(p + n - 8))
-            == 0) {
-        to = Output::Copy(to, text);
-        *to++ = '"';
-        return to;
-    }
     for (std::size_t i = 0; i < n;) {
         const std::size_t run = JsonPlainPrefix(p + i, n - i);
         to = Output::Copy(to, text.substr(i, run));

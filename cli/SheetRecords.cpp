@@ -270,7 +270,6 @@ public:
     void Ended(bool whole)
     {
         std::lock_guard lock(m_mutex);
-        m_published.store(m_count, std::memory_order_release);
         m_state = whole ? State::Whole : State::Cut;
         m_changed.notify_all();
     }
