@@ -221,14 +221,8 @@ constexpr std::array<std::uint8_t, 256> ByteClass = [] {
 
 // Each country's class masks for the whole IBAN, country code and check
 // digits included, from its structure; the rows are checked on the way.
-// With them, for the AVX2 pass, the weights of the remainder of an IBAN of
-// that country whose only letters are those its structure calls for, and
-// where those are (a bit a position): a letter where the structure allows a
-// digit too moves the places of what comes before it.
 struct Masks {
     std::array<std::uint8_t, MaxIbanLength> at {};
-    std::array<std::uint8_t, 32> weights {};
-    std::uint32_t letters = 0;
     // A bit for each position of the IBAN, up to 32: where a misfit counts
     // (200,000 lines: 0.6 M fewer instructions than a mask made of the
     // length on every line, callgrind, rarerada-check iban).
@@ -249,16 +243,8 @@ template <std::size_t N> constexpr void AddMasks(const std::array<IbanCountry, N
         to[i].at[2] = to[i].at[3] = DigitBit;
         for (std::size_t j = 0; j < bban.size; ++j)
             to[i].at[j + 4] = MaskOf(bban.at[j]);
-        if (row.length <= to[i].weights.size()) {
+        if (row.length <= 32)
             to[i].positions = static_cast<std::uint32_t>((std::uint64_t {1} << row.length) - 1);
-            std::array<std::uint8_t, MaxIbanLength> widths {};
-            for (std::size_t j = 0; j < row.length; ++j) {
-                const bool letter = to[i].at[j] == CapitalBit;
-                widths[j] = letter ? 2 : 1;
-                to[i].letters |= letter ? std::uint32_t {1} << j : 0;
-            }
-            to[i].weights = Mod97::IbanWeights<32>(widths.data(), row.length);
-        }
     }
 }
 // By IssuingCountryIndex: the registry's rows, then those outside it.
@@ -492,18 +478,11 @@ __attribute__((target("avx2,popcnt"))) Fit Avx2Fit(const char* e, std::size_t n,
     const __m256i high = HighNibbles(k, x);
     const __m256i low = LowNibbles(k, x);
     const __m256i allowed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.at.data()));
-    const __m256i kinds = TextVector::Kinds(k, high, low);
-    const __m256i misfit = _mm256_cmpeq_epi8(_mm256_and_si256(kinds, allowed), _mm256_setzero_si256());
+    const __m256i misfit
+        = _mm256_cmpeq_epi8(_mm256_and_si256(TextVector::Kinds(k, high, low), allowed), _mm256_setzero_si256());
     const unsigned misfits = static_cast<unsigned>(_mm256_movemask_epi8(misfit)) & masks.positions;
     if (misfits != 0)
         return {misfits, false};
-    // Letters only where the structure wants one, almost every IBAN: the
-    // remainder from the country's weights, in place of the fold (200,000
-    // lines: 10.4 M fewer instructions, callgrind, rarerada-check iban).
-    const __m256i letter = _mm256_cmpgt_epi8(kinds, Constant(k->ones));
-    if (static_cast<std::uint32_t>(_mm256_movemask_epi8(letter)) == masks.letters)
-        return {
-            0, WeightedIsOne(k, high, low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.weights.data())))};
     return {0, FoldIsOne(k, high, low, n)};
 }
 

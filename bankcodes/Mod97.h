@@ -37,27 +37,6 @@ inline constexpr std::array<std::uint8_t, 2 * MaxShort> Pow10 = [] {
     return t;
 }();
 
-// The weight of each character of a text of n characters (4 to MaxShort)
-// in its remainder rearranged as an IBAN, where character i takes widths[i]
-// decimal digits (1 a digit, 2 a letter): 10 to the power of the digits to
-// its right once the first four are moved to the end, modulo 97. The sum of
-// each character's value times its weight leaves that remainder. A table of
-// them serves every text whose letters stand where widths has them.
-template <std::size_t N> constexpr std::array<std::uint8_t, N> IbanWeights(const std::uint8_t* widths, std::size_t n)
-{
-    std::array<std::uint8_t, N> weights {};
-    unsigned digits = 0;
-    const auto place = [&](std::size_t i) {
-        weights[i] = Pow10[digits];
-        digits += widths[i];
-    };
-    for (std::size_t i = 4; i-- > 0;)
-        place(i);
-    for (std::size_t i = n; i-- > 4;)
-        place(i);
-    return weights;
-}
-
 // The remainder (0-96) of text read as one number, as written; -1 when a
 // character is neither a digit nor a letter. Any length, the empty text
 // giving 0.

@@ -216,24 +216,6 @@ __attribute__((target("avx2"))) inline __m256i FoldToQuadWords(
     return _mm256_add_epi64(_mm256_mul_epu32(dwords, dwordFactors), _mm256_srli_epi64(dwords, 32));
 }
 
-// Whether the text whose nibbles these are, every byte a digit or a letter
-// and zeroes past it, leaves remainder 1 rearranged as an IBAN, given each
-// byte's weight in the remainder (Mod97::IbanWeights, of the widths its
-// digits and letters have): the sum of value times weight in one multiply-add
-// of the bytes into words and one of the words into double words.
-__attribute__((target("avx2"))) inline bool WeightedIsOne(
-    const FoldConstants* k, __m256i high, __m256i low, __m256i weights)
-{
-    // Values at most 35 and weights at most 96: a word is at most 6,720.
-    const __m256i value = _mm256_add_epi8(low, _mm256_shuffle_epi8(Constant(k->valueOffset), high));
-    const __m256i words = _mm256_maddubs_epi16(value, weights);
-    const __m256i dwords = _mm256_madd_epi16(words, Constant(k->wordOnes));
-    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(dwords), _mm256_extracti128_si256(dwords, 1));
-    sum = _mm_add_epi32(sum, _mm_unpackhi_epi64(sum, sum));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 1));
-    return static_cast<unsigned>(_mm_cvtsi128_si32(sum)) % 97 == 1;
-}
-
 // Whether the text whose nibbles these are, n (16 to 32) characters, every
 // byte a digit or a letter and zeroes past it, leaves remainder 1 rearranged
 // as an IBAN.
