@@ -33,10 +33,6 @@ const std::string Locked = "il foglio di calcolo è protetto da una password: sa
 // The local part of a name as a document writes it ("table:name" → "name").
 std::string_view Local(std::string_view name)
 {
-    // A name of one letter has no prefix: the attributes of a sheet's
-    // cells, asked for with each cell.
-    if (name.size() <= 1)
-        return name;
     const std::size_t colon = name.rfind(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
