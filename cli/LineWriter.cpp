@@ -262,7 +262,7 @@ private:
         }
         if (!v.country.empty()) {
             to = Output::Copy(to, ",\"paese\":");
-            to = Output::Copy(to, ConstantJson(v.country));
+            to = Output::Copy(to, ConstantJson(m_countrySlots, v.country));
         } else {
             to = Output::Copy(to, ",\"paese\":null");
         }
@@ -274,7 +274,7 @@ private:
         }
         if (!v.warning.empty()) {
             to = Output::Copy(to, ",\"avviso\":");
-            to = Output::Copy(to, ConstantJson(v.warning));
+            to = Output::Copy(to, ConstantJson(m_warningSlots, v.warning));
         } else {
             to = Output::Copy(to, ",\"avviso\":null");
         }
@@ -283,12 +283,21 @@ private:
         m_out.EndLineAt(to);
     }
 
+    struct ConstantSlot {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        std::string json;
+    };
+    using ConstantSlots = std::array<ConstantSlot, 128>;
+
     // A constant text of the verdict (Verdict: its fixed note, country and
-    // warning) as a JSON string, made once while it keeps its slot.
-    const std::string& ConstantJson(std::string_view text)
+    // warning) as a JSON string, made once while it keeps its slot among
+    // slots, which hold texts of one kind: a line asks for one of each kind,
+    // so none takes the slot of another that the line still writes.
+    static const std::string& ConstantJson(ConstantSlots& slots, std::string_view text)
     {
         const auto address = reinterpret_cast<std::uintptr_t>(text.data());
-        ConstantSlot& slot = m_constantJson[(address ^ (address >> 6)) % m_constantJson.size()];
+        ConstantSlot& slot = slots[(address ^ (address >> 6)) % slots.size()];
         if (slot.data != text.data() || slot.size != text.size()) {
             slot.data = text.data();
             slot.size = text.size();
@@ -303,7 +312,7 @@ private:
     const std::string& NoteJson(const Verdict& v)
     {
         if (!v.fixedNote.empty())
-            return ConstantJson(v.fixedNote);
+            return ConstantJson(m_noteSlots, v.fixedNote);
         if (v.note != m_lastNote) {
             m_lastNote.assign(v.note);
             m_noteJson.clear();
@@ -385,12 +394,7 @@ private:
     // or three reasons), which the last note alone did not keep (200,000
     // lines: 84,279 notes made again; with the countries and warnings too,
     // 214.1 M → 178.8 M instructions, callgrind, rarerada-check iban --formato json).
-    struct ConstantSlot {
-        const char* data = nullptr;
-        std::size_t size = 0;
-        std::string json;
-    };
-    std::array<ConstantSlot, 256> m_constantJson;
+    ConstantSlots m_noteSlots, m_countrySlots, m_warningSlots;
     std::string m_line;
 };
 
