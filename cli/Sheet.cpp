@@ -307,7 +307,9 @@ public:
             return opened;
         m_entry = std::make_unique<EntrySource>(m_file);
         m_inflated = std::make_unique<AheadSource>(*m_entry);
-        m_pieces = std::make_unique<XmlPieces>(FillFrom(*m_inflated), compressed, m_options);
+        XmlPieces::Options options = m_options;
+        options.shorthand = events.Writes();
+        m_pieces = std::make_unique<XmlPieces>(FillFrom(*m_inflated), compressed, options);
         return Fault::None;
     }
 

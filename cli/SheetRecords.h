@@ -15,8 +15,9 @@
 // never by its name, handed out as the records of a CSV that the list
 // checker reads as any other. One line a row of the sheet, rows the sheet
 // leaves out given as empty lines, so that a record's number is its row's;
-// each cell a field between double quotes (quotes doubled), empty cells at a
-// row's end left out. A cell holds what the sheet holds: a text, the cached
+// each cell a field, between double quotes (quotes doubled) when it holds
+// the delimiter, a quote or a line break or begins with a byte-order mark,
+// empty cells at a row's end left out. A cell holds what the sheet holds: a text, the cached
 // value of a formula, a number as the file stores it (an ODS cell's
 // office:value, not its display).
 //
@@ -54,6 +55,22 @@ struct Attribute {
 };
 using Attributes = std::span<const Attribute>;
 
+// The events of a part written down as they are parsed, by the threads that
+// parse it in pieces (several at once), in the shorthand of the Events that
+// takes them, which reads them back in the document's order on its own
+// thread: what it makes of an event without the events before it (which
+// element a name is, the numbers in its attributes) is made beside the rest.
+// What is written of an event depends on that event alone; any thread may
+// write at once.
+class Shorthand {
+public:
+    virtual ~Shorthand() = default;
+    // Appends to out what the event is to its Events (nothing when nothing).
+    virtual void Start(std::string_view name, Attributes attributes, std::string& out) const = 0;
+    virtual void End(std::string_view name, std::string& out) const = 0;
+    virtual void Text(std::string_view text, std::string& out) const = 0;
+};
+
 // Takes the XML events of one part, names as the document writes them
 // ("x:row" or "row"): only their local part counts. Text may come in any
 // number of pieces.
@@ -63,6 +80,12 @@ public:
     virtual void Start(std::string_view name, Attributes attributes) = 0;
     virtual void End(std::string_view name) = 0;
     virtual void Text(std::string_view text) = 0;
+    // The shorthand its events may be written in, or nullptr. With one, a
+    // Parts may hand them as Read of what that shorthand wrote of them, in
+    // the document's order and in stretches of whole events, in place of
+    // Start, End and Text: the same events either way.
+    virtual const Shorthand* Writes() const { return nullptr; }
+    virtual void Read(std::string_view written) { (void)written; }
 };
 
 // Why a workbook or one of its parts cannot be read.

@@ -280,7 +280,8 @@ struct Piece {
     bool stream = false;
     Fault fault = Fault::None; // the reading's own (Damaged, Bomb): no text
     // The parse: its events, each a kind ('S', 'E', 'T') and its strings,
-    // every string a length then its bytes; and its fault.
+    // every string a length then its bytes, or in the Shorthand of the
+    // events that take them; and its fault.
     std::string events;
     Fault parsed = Fault::None;
     std::exception_ptr thrown; // by the parse (out of memory), for the reader
@@ -301,11 +302,12 @@ public:
     // chunk, a sheet's 192 MB on one core; a 100,000-row run 2,670 M
     // instructions against 2,776 M);
     // else the pieces are pushed as they come.
-    PieceParse(unsigned starts, unsigned ends, bool whole)
+    PieceParse(unsigned starts, unsigned ends, bool whole, const Shorthand* shorthand)
         : m_starts(starts)
         , m_startsGiven(starts)
         , m_ends(ends)
         , m_whole(whole)
+        , m_shorthand(shorthand)
     {
         if (!whole)
             MakePush();
@@ -455,6 +457,13 @@ private:
             --p.m_starts;
             return;
         }
+        if (p.m_shorthand) {
+            p.m_attributes.clear();
+            for (int i = 0; i < count; ++i)
+                p.m_attributes.push_back({Text(attributes[5 * i]), Text(attributes[5 * i + 3], attributes[5 * i + 4])});
+            p.m_shorthand->Start(Text(name), p.m_attributes, p.m_piece->events);
+            return;
+        }
         // Each attribute as five: local name, prefix, namespace, value, its end.
         std::size_t size = 1 + 4 + Text(name).size() + 4;
         for (int i = 0; i < count; ++i)
@@ -473,6 +482,8 @@ private:
         if (!p.m_ends.empty())
             p.m_ends[p.m_endCount % p.m_ends.size()] = p.m_piece->events.size();
         ++p.m_endCount;
+        if (p.m_shorthand)
+            return p.m_shorthand->End(Text(name), p.m_piece->events);
         const std::string_view text = Text(name);
         char* to = p.Room(1 + 4 + text.size());
         *to++ = 'E';
@@ -481,6 +492,8 @@ private:
     static void OnText(void* self, const xmlChar* text, int length)
     {
         PieceParse& p = *static_cast<PieceParse*>(self);
+        if (p.m_shorthand)
+            return p.m_shorthand->Text(Text(text, text + length), p.m_piece->events);
         char* to = p.Room(1 + 4 + static_cast<std::size_t>(length));
         *to++ = 'T';
         Put(to, Text(text, text + length));
@@ -498,6 +511,8 @@ private:
     unsigned m_starts, m_startsGiven;
     std::vector<std::size_t> m_ends;
     bool m_whole;
+    const Shorthand* m_shorthand;
+    std::vector<Attribute> m_attributes;
     std::size_t m_endCount = 0;
     Fault m_fault = Fault::None;
     xmlParserCtxtPtr m_parser = nullptr;
@@ -554,6 +569,7 @@ public:
         , m_compressed(compressed)
         , m_cutter(options.pieceBytes)
         , m_streamBytes(options.streamBytes)
+        , m_shorthand(options.shorthand)
     {
         xmlInitParser();
         unsigned parsers = options.parsers;
@@ -592,10 +608,13 @@ public:
             std::rethrow_exception(piece->thrown);
         if (piece->stream) {
             if (!m_stream)
-                m_stream = std::make_unique<PieceParse>(piece->starts, 0, false);
+                m_stream = std::make_unique<PieceParse>(piece->starts, 0, false, m_shorthand);
             m_stream->Feed(*piece, piece->last);
         }
-        Replay(piece->events, events, m_attributes);
+        if (m_shorthand)
+            events.Read(piece->events);
+        else
+            Replay(piece->events, events, m_attributes);
         m_failed = piece->fault != Fault::None ? piece->fault : piece->parsed;
         m_ended = piece->last;
         {
@@ -751,7 +770,7 @@ private:
                 m_todo.pop_front();
             }
             try {
-                PieceParse(piece->starts, piece->ends, true).Feed(*piece, true);
+                PieceParse(piece->starts, piece->ends, true, m_shorthand).Feed(*piece, true);
             } catch (...) {
                 piece->thrown = std::current_exception();
             }
@@ -769,6 +788,7 @@ private:
     std::uint64_t m_compressed;
     Cutter m_cutter;
     std::size_t m_streamBytes;
+    const Shorthand* m_shorthand;
     std::size_t m_ahead = 0;
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -52,6 +52,10 @@ public:
         // and the rest of the part after it, are parsed in one as they
         // come, on the thread that hands the events on.
         std::size_t streamBytes = std::size_t(8) << 20;
+        // The shorthand of the Events that More is given (Events::Writes),
+        // which the threads that parse then write the events in; nullptr:
+        // the events are handed as themselves.
+        const Shorthand* shorthand = nullptr;
     };
     static constexpr unsigned MaxParsers = 8;
 

@@ -178,6 +178,28 @@ def fixtures(work):
              [("A", "worksheet", "".join(f'<row r="{r + 1}"><c r="A{r + 1}" t="s"><v>{r}</v></c></row>'
                                          for r in range(ORDERED + 1)))],
              strings_xml=f'<sst xmlns="{MAIN}">{items}<si><t>IT</t></x></sst>')
+    # Cells in each form a sheet may hold them: rows and cells without their
+    # numbers, rows left out, rich text in runs with a phonetic reading that
+    # is no part of it, booleans, a formula's cached value, a number, a
+    # shared string past the last, a text that holds the delimiter.
+    workbook(os.path.join(work, "forme.xlsx"),
+             [("A", "worksheet",
+               '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="b"><v>1</v></c></row>'
+               '<row><c t="inlineStr"><is><r><t>IT60X05428</t></r><rPh sb="0" eb="1"><t>ア</t></rPh>'
+               '<r><t xml:space="preserve">11101000000123456</t></r></is></c><c t="b"><v>0</v></c>'
+               '<c t="e"><v>#N/A</v></c></row>'
+               '<row r="5"><c r="C5" t="str"><f>A1</f><v>IT61X0542811101000000123456</v></c></row>'
+               '<row><c r="A6" t="s"><v>1</v></c><c r="B6" t="inlineStr"><is><t>Rossi; figli</t></is></c>'
+               '<c r="C6"><v>4.2E+1</v></c></row>'
+               '<row><c><v>42</v></c><c t="s"><v>2</v></c><c r="D7" t="s"><v>0</v></c></row>')],
+             strings_xml=f'<sst xmlns="{MAIN}"><si><t>IT60X0542811101000000123456</t></si>'
+                         '<si><r><t>IT61X05428</t></r><rPh sb="0" eb="1"><t>イ</t></rPh><r><t>11101000000123456</t>'
+                         '</r></si></sst>')
+    # A first cell that begins with a byte-order mark, which the list's
+    # first bytes would lose as an input's own.
+    workbook(os.path.join(work, "marca.xlsx"),
+             [("A", "worksheet", '<row r="1"><c t="inlineStr"><is><t>\ufeffnota</t></is></c>'
+                                 '<c t="inlineStr"><is><t>IT60X0542811101000000123456</t></is></c></row>')])
     with zipfile.ZipFile(os.path.join(work, "archivio.zip"), "w") as z:
         z.writestr("leggimi.txt", "IT60X0542811101000000123456\n")
 
@@ -250,6 +272,17 @@ def main():
         expect("16,384 columns", status == 1 and out.splitlines()[0] == "1\tIT60X0542811101000000123456\tcorretto\t"
                "Italia, area SEPA" and "la riga non ha il campo 16384" in out.splitlines()[1], out[:300] + err)
 
+        status, out, err = check(["iban", "--colonna", "1", "--mostra", "2", "--mostra", "3", "--mostra", "4",
+                                  os.path.join(work, "forme.xlsx")])
+        expect("cells in each form", status == 1 and out ==
+               "1\tIT60X0542811101000000123456\tcorretto\tVERO\t\t\tItalia, area SEPA\n"
+               "2\tIT60X0542811101000000123456\tcorretto\tFALSO\t#N/A\t\tItalia, area SEPA\n"
+               "5\t\terrato\t\tIT61X0542811101000000123456\t\tcampo vuoto\n"
+               "6\tIT61X0542811101000000123456\terrato\tRossi; figli\t4.2E+1\t\tcifre di controllo errate\n"
+               "7\t42\terrato\t\t\tIT60X0542811101000000123456\tpaese sconosciuto: 42\n", out + err)
+        status, out, err = check(["iban", "--colonna", "2", "--mostra", "1", os.path.join(work, "marca.xlsx")])
+        expect("a cell that begins with a byte-order mark", status == 0 and out ==
+               "1\tIT60X0542811101000000123456\tcorretto\t\ufeffnota\tItalia, area SEPA\n", out + err)
         status, out, err = check(["iban", os.path.join(work, "ordine.xlsx")])
         inline = check(["iban", os.path.join(work, "ordine-in-linea.xlsx")])
         expect("shared strings out of order", status == 1 and len(out.splitlines()) == ORDERED + 1 and out == inline[1],

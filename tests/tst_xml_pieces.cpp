@@ -37,11 +37,57 @@ Parsed Whole(const std::string& xml)
                                                   : Fault::None};
 }
 
-// The document in pieces, its bytes given read bytes at a time.
+// Events written down by the parsing threads as the lines they are, each
+// its size and its bytes, and read back as those lines.
+class LinesInShorthand : public Sheet::Shorthand {
+public:
+    void Start(std::string_view name, Sheet::Attributes attributes, std::string& out) const override
+    {
+        Reference::XmlLinesOf<Sheet::Events, Sheet::Attributes> one;
+        one.Start(name, attributes);
+        Put(one.lines.lines.back(), out);
+    }
+    void End(std::string_view name, std::string& out) const override { Put("E " + std::string(name), out); }
+    void Text(std::string_view text, std::string& out) const override { Put("T " + std::string(text), out); }
+
+    static void Put(const std::string& line, std::string& out)
+    {
+        const auto size = static_cast<std::uint32_t>(line.size());
+        out.append(reinterpret_cast<const char*>(&size), sizeof size).append(line);
+    }
+};
+
+class ShorthandRecorder : public Recorder {
+public:
+    const Sheet::Shorthand* Writes() const override { return &m_shorthand; }
+    void Read(std::string_view written) override
+    {
+        while (!written.empty()) {
+            std::uint32_t size;
+            std::memcpy(&size, written.data(), sizeof size);
+            const std::string_view line = written.substr(sizeof size, size);
+            written.remove_prefix(sizeof size + size);
+            if (line[0] == 'S')
+                lines.lines.emplace_back(line);
+            else if (line[0] == 'E')
+                lines.End(line.substr(2));
+            else
+                lines.Text(line.substr(2));
+        }
+    }
+
+private:
+    LinesInShorthand m_shorthand;
+};
+
+// The document in pieces, its bytes given read bytes at a time; in
+// shorthand, its events written down by the threads that parse.
 Parsed InPieces(const std::string& xml, std::size_t pieceBytes, unsigned parsers, std::size_t read,
-    std::size_t streamBytes = std::size_t(1) << 20)
+    std::size_t streamBytes = std::size_t(1) << 20, bool shorthand = false)
 {
     std::size_t at = 0;
+    Recorder itself;
+    ShorthandRecorder written;
     Sheet::XmlPieces pieces(
         [&](char* to, std::size_t size) -> std::int64_t {
             const std::size_t n = std::min({size, read, xml.size() - at});
@@ -49,8 +95,8 @@ Parsed InPieces(const std::string& xml, std::size_t pieceBytes, unsigned parsers
             at += n;
             return static_cast<std::int64_t>(n);
         },
-        0, {pieceBytes, parsers, streamBytes});
-    Recorder recorder;
+        0, {pieceBytes, parsers, streamBytes, shorthand ? written.Writes() : nullptr});
+    Recorder& recorder = shorthand ? written : itself;
     while (pieces.More(recorder)) { }
     return {recorder.lines.lines, pieces.Failed()};
 }
@@ -133,14 +179,15 @@ TEST(XmlPieces, GiveWhatOneParseGivesWhereverTheyAreCut)
             {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), std::size_t(40), std::size_t(1) << 20})
             for (const unsigned parsers : {1u, 3u})
                 for (const std::size_t read : {std::size_t(1), std::size_t(5), std::size_t(1) << 20})
-                    for (const std::size_t stream : {std::size_t(1) << 20, std::size_t(30)}) {
-                        SCOPED_TRACE(std::string(document.name) + ", pieces of " + std::to_string(pieceBytes) + ", "
-                            + std::to_string(parsers) + " parsers, reads of " + std::to_string(read) + ", in one past "
-                            + std::to_string(stream));
-                        const Parsed pieces = InPieces(document.xml, pieceBytes, parsers, read, stream);
-                        EXPECT_EQ(pieces.fault, whole.fault);
-                        EXPECT_EQ(pieces.lines, whole.lines);
-                    }
+                    for (const std::size_t stream : {std::size_t(1) << 20, std::size_t(30)})
+                        for (const bool shorthand : {false, true}) {
+                            SCOPED_TRACE(std::string(document.name) + ", pieces of " + std::to_string(pieceBytes) + ", "
+                                + std::to_string(parsers) + " parsers, reads of " + std::to_string(read)
+                                + ", in one past " + std::to_string(stream) + (shorthand ? ", in shorthand" : ""));
+                            const Parsed pieces = InPieces(document.xml, pieceBytes, parsers, read, stream, shorthand);
+                            EXPECT_EQ(pieces.fault, whole.fault);
+                            EXPECT_EQ(pieces.lines, whole.lines);
+                        }
     }
 }
 
@@ -175,9 +222,11 @@ TEST(XmlPieces, ASheetOfManyRowsComesBackInItsOrder)
     const Parsed whole = Whole(xml);
     ASSERT_EQ(whole.fault, Fault::None);
     for (const std::size_t pieceBytes : {std::size_t(100), std::size_t(4096)}) {
-        const Parsed pieces = InPieces(xml, pieceBytes, 4, 1000);
-        EXPECT_EQ(pieces.fault, Fault::None);
-        EXPECT_EQ(pieces.lines, whole.lines) << "pieces of " << pieceBytes;
+        for (const bool shorthand : {false, true}) {
+            const Parsed pieces = InPieces(xml, pieceBytes, 4, 1000, std::size_t(1) << 20, shorthand);
+            EXPECT_EQ(pieces.fault, Fault::None);
+            EXPECT_EQ(pieces.lines, whole.lines) << "pieces of " << pieceBytes << (shorthand ? ", in shorthand" : "");
+        }
     }
 }
 
@@ -185,6 +234,8 @@ TEST(XmlPieces, DamagedDataStopsThemAfterWhatCameBefore)
 {
     const std::string xml = "<worksheet><row>1</row><row>2</row><row>3</row></worksheet>";
     std::size_t at = 0;
+    Recorder itself;
+    ShorthandRecorder written;
     Sheet::XmlPieces pieces(
         [&](char* to, std::size_t size) -> std::int64_t {
             if (at >= 30)

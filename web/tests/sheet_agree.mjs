@@ -1,6 +1,8 @@
 // The page's engine reads workbooks as rarerada-check does: on every
 // workbook of tests/sheet_test.py (LibreOffice's .xlsx and .ods of a
 // supplier sheet, a second sheet by --foglio, a 10 MB cell, 16,384 columns,
+// cells in each form a sheet may hold them, a first cell that begins with a
+// byte-order mark,
 // and each one refused: damaged, cut short, encrypted, a zip bomb, a chart,
 // no sheet, no workbook, an entity declared; a CSV named .xlsx and a
 // workbook named .csv) the download's CSV byte for byte, the same status
@@ -99,6 +101,8 @@ const cases = [
   [['iban', '--foglio', 'Clienti'], 'due.ods'],
   [['iban'], 'cella.xlsx'],
   [['iban', '--colonna', '16384'], 'largo.xlsx'],
+  [['iban', '--colonna', '1', '--mostra', '2', '--mostra', '3', '--mostra', '4'], 'forme.xlsx'],
+  [['iban', '--colonna', '2', '--mostra', '1'], 'marca.xlsx'],
   ...['grafico.xlsx', 'vuoto.xlsx', 'troncato.xlsx', 'rotto.ods', 'vecchio.xls', 'password.ods', 'bomba.xlsx',
     'archivio.zip', 'entita.xlsx'].map((name) => [['iban'], name]),
 ];
