@@ -12,8 +12,10 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <fcntl.h>
 #include <mutex>
 #include <new>
+#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
@@ -352,6 +354,18 @@ public:
 private:
     void Open(Source& input)
     {
+        // A regular file is read where it lies, through descriptions of
+        // its own (one for each zip_t); anything else through a copy, as
+        // libzip reads an archive from its end (a million-row workbook's
+        // 35 MB: about 25 ms of the run to copy, and as much room in
+        // $TMPDIR).
+        if (const int file = input.File(); file >= 0) {
+            const std::string path = "/proc/self/fd/" + std::to_string(file);
+            if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                m_path = path;
+                return OpenZip(fd);
+            }
+        }
         FILE* spool = std::tmpfile();
         if (!spool) {
             m_opened = Fault::System;
@@ -368,18 +382,36 @@ private:
             std::fclose(spool);
             return;
         }
-        int zipError = 0;
-        m_zip = zip_fdopen(dup(fileno(spool)), ZIP_RDONLY, &zipError);
         m_spool = dup(fileno(spool));
+        OpenZip(dup(fileno(spool)));
         std::fclose(spool);
+    }
+
+    // The zip of the descriptor fd, which it takes.
+    void OpenZip(int fd)
+    {
+        int zipError = 0;
+        m_zip = fd >= 0 ? zip_fdopen(fd, ZIP_RDONLY, &zipError) : nullptr;
+        if (!m_zip && fd >= 0)
+            close(fd);
         if (!m_zip)
             m_opened = zipError == ZIP_ER_NOZIP || zipError == ZIP_ER_INCONS ? Fault::Truncated : Fault::NotZip;
     }
 
-    // The copy of the workbook mapped into memory and opened a second time;
-    // false when it cannot be.
+    // The workbook opened a second time: its file through a description of
+    // its own, or the copy mapped into memory (never the file itself, which
+    // another program cutting short would make a fault of every page past
+    // its end); false when it cannot be.
     bool OpenAsideZip()
     {
+        if (!m_path.empty()) {
+            const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+            int zipError = 0;
+            m_asideZip = fd >= 0 ? zip_fdopen(fd, ZIP_RDONLY, &zipError) : nullptr;
+            if (!m_asideZip && fd >= 0)
+                close(fd);
+            return m_asideZip != nullptr;
+        }
         struct stat st;
         if (!m_zip || m_spool < 0 || fstat(m_spool, &st) != 0 || st.st_size <= 0)
             return false;
@@ -414,6 +446,7 @@ private:
     zip_t* m_zip = nullptr;
     zip_file_t* m_file = nullptr;
     int m_spool = -1;
+    std::string m_path; // of the regular file read where it lies
     void* m_map = MAP_FAILED;
     std::size_t m_mapped = 0;
     zip_t* m_asideZip = nullptr;

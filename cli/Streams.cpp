@@ -24,6 +24,7 @@ FdSource::FdSource(int fd)
         const off_t at = lseek(fd, 0, SEEK_CUR);
         if (at >= 0 && at <= info.st_size) {
             m_regular = true;
+            m_whole = at == 0;
             m_expected = static_cast<std::uint64_t>(info.st_size - at);
         }
     }

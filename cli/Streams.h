@@ -35,6 +35,10 @@ public:
     virtual std::uint64_t Size() const { return 0; }
     // After StreamError::Own: why, in Italian.
     virtual std::string_view Why() const { return {}; }
+    // The descriptor of the regular file that this source reads from its
+    // first byte, for a reader that would rather read it where it lies (a
+    // workbook's zip); -1 when there is none. It stays this source's.
+    virtual int File() const { return -1; }
 };
 
 class Sink {
@@ -57,10 +61,12 @@ public:
     explicit FdSource(int fd);
     std::size_t Read(char* to, std::size_t size, int& error) override;
     std::uint64_t Size() const override { return m_regular ? m_expected : 0; }
+    int File() const override { return m_whole ? m_fd : -1; }
 
 private:
     int m_fd;
     bool m_regular = false;
+    bool m_whole = false; // a regular file read from its first byte
     std::uint64_t m_expected = 0;
     std::uint64_t m_read = 0;
 };
@@ -126,6 +132,7 @@ public:
     std::size_t Read(char* to, std::size_t size, int& error) override;
     std::uint64_t Size() const override { return m_source.Size(); }
     std::string_view Why() const override { return m_source.Why(); }
+    int File() const override { return m_source.File(); }
 
 private:
     Source& m_source;
