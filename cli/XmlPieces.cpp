@@ -1,11 +1,12 @@
 #include "XmlPieces.h"
 
+#include "XmlCutter.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <condition_variable>
 #include <csignal>
@@ -34,241 +35,6 @@ std::thread QuietThread(std::function<void()> work)
 }
 
 namespace {
-
-// Where a document may be cut, found by following its markup: in content
-// (between two pieces of markup, so never in a tag, an attribute's value, a
-// comment, a CDATA section or a processing instruction) with at least one
-// element open, just before a "<". What it follows it does not check: a
-// document it misreads is broken, and libxml2 says so of the piece that
-// holds the fault.
-class Cutter {
-public:
-    static constexpr std::size_t None = std::string::npos;
-
-    explicit Cutter(std::size_t pieceBytes)
-        : m_pieceBytes(std::max<std::size_t>(pieceBytes, 1))
-    {
-    }
-
-    // Follows text from at on, the content of the piece being gathered
-    // beginning at start: the place of the first cut (at is left there),
-    // else None (at is text's end).
-    std::size_t Scan(const std::string& text, std::size_t& at, std::size_t start)
-    {
-        const char* p = text.data();
-        const std::size_t n = text.size();
-        std::size_t i = at;
-        while (i < n && !m_uncut) {
-            const char c = p[i];
-            switch (m_state) {
-            case State::Begin:
-                // UTF-8, with or without its byte-order mark: another
-                // encoding's bytes would not be cut where they mean "<".
-                if (m_bom < 3 && c == "\xEF\xBB\xBF"[m_bom])
-                    ++m_bom, ++i;
-                else if (c == '<' && (m_bom == 0 || m_bom == 3))
-                    m_state = State::Content;
-                else
-                    m_uncut = true;
-                break;
-            case State::Content: {
-                i = Next(p, i, n, '<');
-                if (i == n)
-                    break;
-                if (!m_open.empty() && i - start >= m_pieceBytes) {
-                    at = i;
-                    return i;
-                }
-                m_tagAt = i++;
-                m_state = State::Open;
-                break;
-            }
-            case State::Open:
-                if (c == '/')
-                    m_state = State::EndTag, ++i;
-                else if (c == '!')
-                    m_state = State::Bang, m_seen = 0, ++i;
-                else if (c == '?')
-                    m_state = State::Pi, m_last = 0, ++i;
-                else if (c == '\0')
-                    m_uncut = true;
-                else
-                    m_state = State::StartTag, m_quote = 0;
-                break;
-            case State::StartTag:
-                // A tag's bytes in a loop of their own that stops only at a
-                // quote or its end, its values skipped whole: most of a
-                // sheet is tags.
-                while (i < n) {
-                    if (m_quote) {
-                        i = Next(p, i, n, m_quote);
-                        if (i++ == n) {
-                            i = n;
-                            break;
-                        }
-                        m_quote = 0;
-                        continue;
-                    }
-                    while (i < n && !InTag[static_cast<unsigned char>(p[i])])
-                        ++i;
-                    if (i == n)
-                        break;
-                    const char t = p[i++];
-                    if (t != '>') {
-                        m_quote = t;
-                        continue;
-                    }
-                    // "/>" ends an empty element; the tag is in text whole, as
-                    // nothing is cut inside one.
-                    if (p[i - 2] != '/')
-                        m_open.push_back({m_tagAt, i - m_tagAt});
-                    m_rooted = true;
-                    m_state = State::Content;
-                    break;
-                }
-                break;
-            case State::EndTag: {
-                i = Next(p, i, n, '>');
-                if (i++ == n) {
-                    i = n;
-                    break;
-                }
-                if (m_open.empty())
-                    m_uncut = true;
-                else
-                    m_open.pop_back();
-                m_kept = std::min(m_kept, m_open.size());
-                m_state = State::Content;
-                break;
-            }
-            case State::Bang: {
-                // "<!--" a comment, "<![CDATA[" a section; anything else a
-                // document type (or no markup at all), after which nothing
-                // is cut: its defaults and entities hold for every piece.
-                static constexpr std::string_view comment = "--", cdata = "[CDATA[";
-                const bool inComment = m_seen < comment.size() && c == comment[m_seen];
-                const bool inCdata = m_seen < cdata.size() && c == cdata[m_seen];
-                if (!inComment && !inCdata) {
-                    m_uncut = true;
-                    break;
-                }
-                ++m_seen, ++i;
-                if (inComment && m_seen == comment.size())
-                    m_state = State::Comment, m_run = 0;
-                else if (inCdata && m_seen == cdata.size())
-                    m_state = State::Cdata, m_run = 0;
-                break;
-            }
-            case State::Comment:
-            case State::Cdata: {
-                const char mark = m_state == State::Comment ? '-' : ']';
-                if (c == mark)
-                    ++m_run;
-                else if (c == '>' && m_run >= 2)
-                    m_state = State::Content;
-                else
-                    m_run = 0;
-                ++i;
-                break;
-            }
-            case State::Pi:
-                if (c == '>' && m_last == '?') {
-                    if (!m_rooted && !Utf8Declared(std::string_view(p + m_tagAt, i + 1 - m_tagAt)))
-                        m_uncut = true;
-                    m_state = State::Content;
-                } else {
-                    m_last = c;
-                }
-                ++i;
-                break;
-            }
-        }
-        at = n;
-        return None;
-    }
-
-    // What a cut at at, in the text that Scan followed, needs: the end tags
-    // that close the piece before and the start tags that open the next.
-    struct Cut {
-        std::string ends, starts;
-        unsigned open = 0;
-    };
-    Cut CutAt(const std::string& text)
-    {
-        Cut cut;
-        cut.open = static_cast<unsigned>(m_open.size());
-        m_tags.resize(m_open.size());
-        for (; m_kept < m_open.size(); ++m_kept)
-            m_tags[m_kept].assign(text, m_open[m_kept].at, m_open[m_kept].size);
-        for (std::size_t i = 0; i < m_open.size(); ++i)
-            cut.starts += m_tags[i];
-        for (std::size_t i = m_open.size(); i-- > 0;) {
-            const std::string& tag = m_tags[i];
-            cut.ends.append("</").append(tag, 1, tag.find_first_of(" \t\r\n/>", 1) - 1).append(">");
-        }
-        return cut;
-    }
-
-private:
-    // Where the next c is in p from i on, before n, else n. A sheet's texts
-    // and values are a few bytes long, shorter than memchr needs to pay
-    // for its call.
-    static std::size_t Next(const char* p, std::size_t i, std::size_t n, char c)
-    {
-        for (const std::size_t near = std::min(n, i + 16); i < near; ++i)
-            if (p[i] == c)
-                return i;
-        const void* found = std::memchr(p + i, c, n - i);
-        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - p) : n;
-    }
-
-    enum class State { Begin, Content, Open, StartTag, EndTag, Bang, Comment, Cdata, Pi };
-
-    // Whether a processing instruction before the root leaves the
-    // document in UTF-8: any but the XML declaration does, and that one
-    // unless it names another encoding.
-    static bool Utf8Declared(std::string_view pi)
-    {
-        if (pi.substr(0, 6) != "<?xml " && pi.substr(0, 6) != "<?xml\t" && pi.substr(0, 6) != "<?xml\r"
-            && pi.substr(0, 6) != "<?xml\n")
-            return true;
-        const std::size_t key = pi.find("encoding");
-        if (key == std::string_view::npos)
-            return true;
-        const std::size_t quote = pi.find_first_of("\"'", key);
-        if (quote == std::string_view::npos)
-            return false;
-        const std::size_t close = pi.find(pi[quote], quote + 1);
-        if (close == std::string_view::npos)
-            return false;
-        std::string name(pi.substr(quote + 1, close - quote - 1));
-        for (char& c : name)
-            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        return name == "UTF-8" || name == "UTF8";
-    }
-
-    // Where a start tag stands in the text being followed; once a cut has
-    // passed it, its bytes are kept in m_tags.
-    struct Open {
-        std::size_t at, size;
-    };
-    // The bytes that end a stretch of a tag: its end, a value's quotes.
-    static constexpr auto InTag = [] {
-        std::array<bool, 256> in {};
-        in['>'] = in['"'] = in['\''] = true;
-        return in;
-    }();
-
-    std::size_t m_pieceBytes;
-    State m_state = State::Begin;
-    std::vector<Open> m_open;
-    std::vector<std::string> m_tags; // of m_open's first m_kept
-    std::size_t m_kept = 0;
-    std::size_t m_tagAt = 0, m_seen = 0;
-    unsigned m_bom = 0, m_run = 0;
-    char m_quote = 0, m_last = 0;
-    bool m_rooted = false, m_uncut = false;
-};
 
 // One piece of the document, as it is read, parsed and handed on.
 struct Piece {
@@ -688,8 +454,8 @@ private:
                 piece = Fresh();
                 continue;
             }
-            for (std::size_t at; (at = m_cutter.Scan(piece->text, followed, start)) != Cutter::None;) {
-                const Cutter::Cut cut = m_cutter.CutAt(piece->text);
+            for (std::size_t at; (at = m_cutter.Scan(piece->text, followed, start)) != XmlCutter::None;) {
+                const XmlCutter::Cut cut = m_cutter.CutAt(piece->text);
                 std::shared_ptr<Piece> next = Fresh();
                 next->text.assign(cut.starts).append(piece->text, at);
                 next->starts = cut.open;
@@ -786,7 +552,7 @@ private:
     std::unique_ptr<char[]> m_block = std::make_unique_for_overwrite<char[]>(Block);
     Fill m_fill;
     std::uint64_t m_compressed;
-    Cutter m_cutter;
+    XmlCutter m_cutter;
     std::size_t m_streamBytes;
     const Shorthand* m_shorthand;
     std::size_t m_ahead = 0;

@@ -14,7 +14,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 # In cli/ but not in the page's library: the program's main, its reading of
 # workbooks by libzip and libxml2 (and their XML in pieces), its .xlsx writer,
 # the module they are built into and its loading.
-NOT_IN_PAGE = {"main.cpp", "Sheet.cpp", "Sheet.h", "XmlPieces.cpp", "XmlPieces.h", "XlsxBook.cpp", "XlsxBook.h",
+NOT_IN_PAGE = {"main.cpp", "Sheet.cpp", "Sheet.h", "XmlPieces.cpp", "XmlPieces.h", "XmlCutter.cpp",
+               "XmlCutter.h", "XlsxBook.cpp", "XlsxBook.h",
                "XlsxLineWriter.cpp", "XlsxLineWriter.h", "Workbooks.cpp", "Workbooks.h", "WorkbooksModule.cpp"}
 PAGE_FILES = ["Engine.cpp", "ListColumns.cpp", "ListColumns.h", "PageParts.cpp", "PageParts.h", "page.html", "page.css",
               "page.js", "worker.js", "store.js", "workbook.js", "build_page.py", "page_sources.py", "CMakeLists.txt", "package-lock.json"]
