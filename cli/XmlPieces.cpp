@@ -334,6 +334,7 @@ public:
         : m_fill(std::move(fill))
         , m_compressed(compressed)
         , m_cutter(options.pieceBytes)
+        , m_pieceBytes(options.pieceBytes)
         , m_streamBytes(options.streamBytes)
         , m_shorthand(options.shorthand)
     {
@@ -435,9 +436,19 @@ private:
                 if (m_stopped)
                     return;
             }
-            const std::int64_t n = m_fill(m_block.get(), Block);
-            if (n > 0)
-                piece->text.append(m_block.get(), static_cast<std::size_t>(n));
+            // Read into the piece where it ends, not into a block copied
+            // there after; up to the piece's size, then in short reads, so
+            // that what follows a cut, copied into the next, is short
+            // (100,000 rows: the sheet's cutter thread 141.3 M → 133.0 M
+            // instructions, its memcpy 38.1 M → 16.2 M and 13.6 M of memset).
+            std::string& text = piece->text;
+            const std::size_t had = text.size(), gathered = had - start;
+            const std::size_t room = streaming || gathered + Block <= m_pieceBytes ? Block
+                : gathered < m_pieceBytes                                          ? m_pieceBytes - gathered
+                                                                                   : Short;
+            text.resize(had + room);
+            const std::int64_t n = m_fill(text.data() + had, room);
+            text.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
             if (n < 0)
                 return Stop(Fault::Damaged);
             expanded += static_cast<std::uint64_t>(n);
@@ -546,13 +557,12 @@ private:
         }
     }
 
-    // Reads smaller than a piece, so that what follows a cut, copied into
-    // the next, is short.
-    static constexpr std::size_t Block = std::size_t(1) << 16;
-    std::unique_ptr<char[]> m_block = std::make_unique_for_overwrite<char[]>(Block);
+    // The longest read, and the reads once a piece is past its size.
+    static constexpr std::size_t Block = std::size_t(1) << 16, Short = std::size_t(1) << 12;
     Fill m_fill;
     std::uint64_t m_compressed;
     XmlCutter m_cutter;
+    std::size_t m_pieceBytes;
     std::size_t m_streamBytes;
     const Shorthand* m_shorthand;
     std::size_t m_ahead = 0;
