@@ -1,20 +1,51 @@
 // A part's XML parsed in pieces against libxml2's parse of the whole text
 // (reference/WholeXml.h): the same events in the same order and the same
 // verdict, wherever the pieces are cut, however many threads parse them and
-// however the bytes are read.
+// however the bytes are read; and the cuts themselves against the
+// byte-by-byte following's (reference/XmlCuts.h).
 #include "Require.h"
 #include "WholeXml.h"
+#include "XmlCuts.h"
+#include "XmlCutter.h"
 #include "XmlPieces.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // The first two bytes choose the sizes: of a piece (1 to 64 bytes, also
 // tried at 1 and 3), of the reads (1 to 9 bytes, or all at once), where the
 // parse goes on in one when no place to cut comes (8 to 71 bytes, or 1 MiB),
 // and the number of threads that parse (1 to 3); the rest is the document.
+namespace {
+
+// The cuts of an XmlCutter that follows xml as XmlPieces does, read bytes
+// at a time.
+std::vector<Reference::XmlCut> CutterCuts(const std::string& xml, std::size_t pieceBytes, std::size_t read)
+{
+    Sheet::XmlCutter cutter(pieceBytes);
+    std::vector<Reference::XmlCut> cuts;
+    std::string text;
+    std::size_t followed = 0, start = 0, from = 0;
+    for (std::size_t given = 0; given < xml.size();) {
+        const std::size_t n = std::min(read, xml.size() - given);
+        text.append(xml, given, n);
+        given += n;
+        for (std::size_t at; (at = cutter.Scan(text, followed, start)) != Sheet::XmlCutter::None;) {
+            const Sheet::XmlCutter::Cut cut = cutter.CutAt(text);
+            from += at - start;
+            cuts.push_back({from, cut.starts, cut.ends});
+            text = cut.starts + text.substr(at);
+            start = followed = cut.starts.size();
+        }
+    }
+    return cuts;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2)
@@ -42,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (pieces.More(events)) { }
         Require(pieces.Failed() == expected, "the same verdict as one parse", xml);
         Require(events.lines.lines == whole.events.lines, "the same events as one parse", xml);
+        const std::vector<Reference::XmlCut> cuts = Reference::XmlCuts(xml, pieceBytes);
+        for (const std::size_t cutterRead : {read, std::size_t(63)})
+            Require(CutterCuts(xml, pieceBytes, cutterRead) == cuts, "the cuts of the byte-by-byte following", xml);
     }
     return 0;
 }

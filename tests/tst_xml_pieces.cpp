@@ -1,14 +1,18 @@
 // A part's XML parsed in pieces on several threads gives what libxml2 gives
 // for the whole document in one parse: the same events in the same order,
 // and the same verdict on a broken one. The one parse here is libxml2's own
-// over the whole text (reference/WholeXml.h), which cuts nothing.
+// over the whole text (reference/WholeXml.h), which cuts nothing. Where
+// they are cut is the byte-by-byte following's (reference/XmlCuts.h).
 
 #include "WholeXml.h"
+#include "XmlCuts.h"
+#include "XmlCutter.h"
 #include "XmlPieces.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <random>
@@ -171,6 +175,54 @@ const std::vector<Document> Documents = {
     {"a tag cut short", "<worksheet><row>1</row><row r=\"2"},
 };
 
+// Documents in which each byte that the cutter goes by ('<', '>', '"',
+// '\'') and the markup that it follows byte by byte stand at each place of a
+// block of 64 (and so of 16) bytes, shift after shift: values that hold the
+// other quote and ">", quotes and ">" in text, a comment with "-" and "->"
+// inside, a CDATA section with "]]" inside and "]]]]>" its end, an instruction with
+// ">" and "?" inside, an end tag with a blank.
+std::vector<std::string> ShiftedDocuments()
+{
+    std::vector<std::string> documents;
+    for (std::size_t shift = 0; shift < 80; ++shift) {
+        std::string xml = "<?xml version='1.0' encoding='utf-8'?>\n<worksheet><sheetData><row>"
+            + std::string(shift, 'x') + "<c" + std::string(1 + (shift * 7) % 64, ' ')
+            + "r=\"A>1\" v='x>y\"' w=\"p'q\"/>";
+        for (int row = 0; row < 3; ++row)
+            xml += "<c t='s'>a\"b'c>d</c ><!-- a - b -> <c> - --><c><![CDATA[ ]] ]]]]></c><?pi a > b ? c ?>"
+                   "<c r=\"B"
+                + std::string(shift % 5, '9') + "\"><v>" + std::string(shift % 17, 'y') + "</v></c>";
+        xml += "</row></sheetData></worksheet>";
+        documents.push_back(xml);
+    }
+    return documents;
+}
+
+// The cuts of an XmlCutter that follows xml as XmlPieces does, read bytes
+// at a time: the piece's text grows at its end, and after a cut goes on as
+// the cut's start tags then the bytes from the cut on.
+std::vector<Reference::XmlCut> CutterCuts(const std::string& xml, std::size_t pieceBytes, std::size_t read)
+{
+    Sheet::XmlCutter cutter(pieceBytes);
+    std::vector<Reference::XmlCut> cuts;
+    std::string text;
+    std::size_t followed = 0, start = 0, from = 0; // from: where the piece's content is in xml
+    for (std::size_t given = 0; given < xml.size();) {
+        const std::size_t n = std::min(read, xml.size() - given);
+        text.append(xml, given, n);
+        given += n;
+        for (std::size_t at; (at = cutter.Scan(text, followed, start)) != Sheet::XmlCutter::None;) {
+            const Sheet::XmlCutter::Cut cut = cutter.CutAt(text);
+            from += at - start;
+            cuts.push_back({from, cut.starts, cut.ends});
+            text = cut.starts + text.substr(at);
+            start = followed = cut.starts.size();
+        }
+        EXPECT_EQ(followed, text.size());
+    }
+    return cuts;
+}
+
 TEST(XmlPieces, GiveWhatOneParseGivesWhereverTheyAreCut)
 {
     for (const Document& document : Documents) {
@@ -188,6 +240,91 @@ TEST(XmlPieces, GiveWhatOneParseGivesWhereverTheyAreCut)
                             EXPECT_EQ(pieces.fault, whole.fault);
                             EXPECT_EQ(pieces.lines, whole.lines);
                         }
+    }
+}
+
+TEST(XmlPieces, GiveWhatOneParseGivesWhateverBlockTheirMarkupFallsIn)
+{
+    for (const std::string& xml : ShiftedDocuments()) {
+        const Parsed whole = Whole(xml);
+        ASSERT_EQ(whole.fault, Fault::None) << xml;
+        for (const std::size_t pieceBytes : {std::size_t(1), std::size_t(5), std::size_t(64)})
+            for (const std::size_t read : {std::size_t(7), std::size_t(64), std::size_t(1) << 20}) {
+                const Parsed pieces = InPieces(xml, pieceBytes, 2, read);
+                EXPECT_EQ(pieces.fault, Fault::None) << xml;
+                EXPECT_EQ(pieces.lines, whole.lines) << xml << ", pieces of " << pieceBytes << ", reads of " << read;
+            }
+    }
+}
+
+// Cut where following byte by byte cuts, however the reads bring the bytes:
+// not only at places that are right, but at the same ones, so that a place
+// missed or a piece cut late shows too.
+TEST(XmlCutter, CutsWhereFollowingByteByByteCuts)
+{
+    std::vector<std::string> documents = ShiftedDocuments();
+    for (const Document& document : Documents)
+        documents.push_back(document.xml);
+    std::mt19937 random(11);
+    for (int i = 0; i < 200; ++i) {
+        // Markup's bytes at random, most of them whole tags.
+        static const char* const bits[] = {"<a>", "</a>", "<b x='1'>", "</b>", "<c/>", "\"", "'", ">", "<", "x", "<!--",
+            "-->", "-", "<![CDATA[", "]]>", "]", "<?p", "?>", "?", " y=\"", "\n", "<!D", "\xEF\xBB\xBF"};
+        std::string xml = "<r>";
+        for (int k = random() % 120; k-- > 0;)
+            xml += bits[random() % std::size(bits)];
+        documents.push_back(xml);
+    }
+    std::size_t cut = 0;
+    for (const std::string& xml : documents)
+        for (const std::size_t pieceBytes : {std::size_t(1), std::size_t(3), std::size_t(17), std::size_t(64)}) {
+            const std::vector<Reference::XmlCut> expected = Reference::XmlCuts(xml, pieceBytes);
+            cut += expected.size();
+            for (const std::size_t read :
+                {std::size_t(1), std::size_t(5), std::size_t(63), std::size_t(64), std::size_t(65), xml.size() + 1})
+                EXPECT_EQ(CutterCuts(xml, pieceBytes, read), expected)
+                    << xml << ", pieces of " << pieceBytes << ", reads of " << read;
+        }
+    // Not a test that two empty lists agree.
+    EXPECT_GT(cut, 10000u);
+}
+
+// Each form of the marks against their definition, byte by byte: each of
+// the four at each place of 64 bytes, among bytes that differ from one of
+// them in a bit (as '<' and '>' do), with the high bit, and at random.
+TEST(XmlMarks, MarkTheFourBytesWhereverTheyStand)
+{
+    const auto marked = [](const char* p) {
+        std::uint64_t marks = 0;
+        for (unsigned k = 0; k < 64; ++k)
+            if (p[k] == '<' || p[k] == '>' || p[k] == '"' || p[k] == '\'')
+                marks |= std::uint64_t(1) << k;
+        return marks;
+    };
+    std::vector<std::string> blocks;
+    for (const char fill : {'x', '=', '?', ';', '#', '&', '!', '\0', '\xBC', '\xBE', '\xA2', '\xFF', '\x3D'})
+        for (const char mark : {'<', '>', '"', '\''})
+            for (std::size_t at = 0; at < 64; ++at) {
+                std::string block(64, fill);
+                block[at] = mark;
+                blocks.push_back(block);
+                block.assign(64, mark);
+                block[at] = fill;
+                blocks.push_back(block);
+            }
+    std::mt19937 random(5);
+    for (int i = 0; i < 2000; ++i) {
+        std::string block(64, ' ');
+        for (char& c : block)
+            c = random() % 3 ? static_cast<char>(random()) : "<>\"'=;?\0"[random() % 8];
+        blocks.push_back(block);
+    }
+    for (const std::string& block : blocks) {
+        EXPECT_EQ(Sheet::XmlMarks::Of(block.data()), marked(block.data()));
+        EXPECT_EQ(Sheet::XmlMarks::Portable(block.data()), marked(block.data()));
+#ifdef RARERADA_CLI_SSE2
+        EXPECT_EQ(Sheet::XmlMarks::Sse2(block.data()), marked(block.data()));
+#endif
     }
 }
 
