@@ -330,7 +330,9 @@ public:
         std::uint64_t compressed = 0;
         if (const Fault opened = OpenEntry(m_asideZip, name, file, compressed); opened != Fault::None)
             return opened;
-        reading = std::make_unique<AsideReading>(file, compressed, events, std::move(ended), m_options);
+        XmlPieces::Options options = m_options;
+        options.shorthand = events.Writes();
+        reading = std::make_unique<AsideReading>(file, compressed, events, std::move(ended), options);
         return Fault::None;
     }
 

@@ -242,11 +242,113 @@ private:
     OnStart m_start;
 };
 
+// What the events of an .xlsx's sheet and of its shared strings are to
+// their cells and items, each a byte and its data: which element a name is,
+// a cell's column and type, a row's number. Written where the parts are
+// parsed, this is most of the work on their events off the one thread that
+// takes them (100,000 rows: 154.2 M instructions on the thread that makes
+// the records, against 278.9 M when it took the events themselves;
+// callgrind --separate-threads).
+class XlsxShorthand : public Shorthand {
+public:
+    enum Code : char {
+        Row = 'R', // then the row's number (8 bytes), NoRow when it has none
+        RowEnd = 'r',
+        Cell = 'C', // then its column (4 bytes, 0 when it has none) and its Type
+        CellEnd = 'c',
+        Value = 'V', // a value or a formula's cached one
+        ValueEnd = 'v',
+        Run = 'W', // a run of text, of an inline string or a shared one
+        RunEnd = 'w',
+        Item = 'I', // a shared string
+        ItemEnd = 'i',
+        Phonetic = 'P', // a phonetic reading, never part of the cell's text
+        PhoneticEnd = 'p',
+        Characters = 'T', // then the text's size (4 bytes) and its bytes
+    };
+    enum class Type : char { Number, Shared, Boolean, Other };
+    // The bytes of data after a code, but for Characters.
+    static constexpr std::size_t DataOf(char code) { return code == Row ? 8 : code == Cell ? 5 : 0; }
+    static constexpr std::uint64_t NoRow = ~std::uint64_t(0);
+
+    void Start(std::string_view name, Attributes attributes, std::string& out) const override
+    {
+        const std::string_view element = Local(name);
+        if (Named(element, "c")) {
+            // Its reference and type in one pass over its attributes (most
+            // often r, s and t).
+            const std::string_view *reference = nullptr, *type = nullptr;
+            for (const Attribute& a : attributes) {
+                if (IsDeclaration(a.name))
+                    continue;
+                const std::string_view local = Local(a.name);
+                if (!reference && Named(local, "r"))
+                    reference = &a.value;
+                else if (!type && Named(local, "t"))
+                    type = &a.value;
+            }
+            const auto column = static_cast<std::uint32_t>(reference ? ColumnOf(*reference) : 0);
+            const Type kind = !type ? Type::Number
+                : *type == "s"      ? Type::Shared
+                : *type == "b"      ? Type::Boolean
+                                    : Type::Other;
+            char record[6] = {Cell};
+            std::memcpy(record + 1, &column, sizeof column);
+            record[5] = static_cast<char>(kind);
+            out.append(record, sizeof record);
+        } else if (Named(element, "v")) {
+            out += Value;
+        } else if (Named(element, "t")) {
+            out += Run;
+        } else if (Named(element, "row")) {
+            const std::uint64_t row = Number(Find(attributes, "r"), NoRow);
+            char record[9] = {Row};
+            std::memcpy(record + 1, &row, sizeof row);
+            out.append(record, sizeof record);
+        } else if (Named(element, "rPh")) {
+            out += Phonetic;
+        } else if (Named(element, "si")) {
+            out += Item;
+        }
+    }
+
+    void End(std::string_view name, std::string& out) const override
+    {
+        const std::string_view element = Local(name);
+        if (Named(element, "v"))
+            out += ValueEnd;
+        else if (Named(element, "t"))
+            out += RunEnd;
+        else if (Named(element, "c"))
+            out += CellEnd;
+        else if (Named(element, "row"))
+            out += RowEnd;
+        else if (Named(element, "rPh"))
+            out += PhoneticEnd;
+        else if (Named(element, "si"))
+            out += ItemEnd;
+    }
+
+    void Text(std::string_view text, std::string& out) const override
+    {
+        // In stretches that four bytes can count.
+        constexpr std::size_t Most = ~std::uint32_t(0);
+        do {
+            const auto size = static_cast<std::uint32_t>(std::min(text.size(), Most));
+            char record[5] = {Characters};
+            std::memcpy(record + 1, &size, sizeof size);
+            out.append(record, sizeof record).append(text.substr(0, size));
+            text.remove_prefix(size);
+        } while (!text.empty());
+    }
+};
+
 // The shared strings of an .xlsx: its items as its events give them, on one
 // thread, while another may already look them up (Item), as Excel writes the
 // items in the order the sheet first uses them. An item's text never moves
-// once written, so a look-up of an item already given takes no lock.
-class SharedStrings : public Events {
+// once written, so a look-up of an item already given takes no lock. Its
+// lines are its own: nothing beside it that another thread writes.
+class alignas(64) SharedStrings : public Events {
 public:
     // The most items kept: far more than a part that TooExpanded lets
     // through can hold (an item is at least "<si/>").
@@ -257,34 +359,67 @@ public:
     {
     }
 
-    void Start(std::string_view name, Attributes) override
+    void Start(std::string_view name, Attributes attributes) override
     {
-        const std::string_view element = Local(name);
-        if (Named(element, "si")) {
-            m_inItem = true;
-            m_item.clear();
-        } else if (Named(element, "rPh")) {
-            ++m_phonetic;
-        } else if (Named(element, "t")) {
-            m_inText = m_inItem && m_phonetic == 0;
-        }
+        m_written.clear();
+        m_shorthand.Start(name, attributes, m_written);
+        Read(m_written);
     }
     void End(std::string_view name) override
     {
-        const std::string_view element = Local(name);
-        if (Named(element, "si")) {
-            m_inItem = false;
-            Add(m_item);
-        } else if (Named(element, "rPh")) {
-            --m_phonetic;
-        } else if (Named(element, "t")) {
-            m_inText = false;
-        }
+        m_written.clear();
+        m_shorthand.End(name, m_written);
+        Read(m_written);
     }
     void Text(std::string_view text) override
     {
-        if (m_inText)
-            Append(m_item, text);
+        m_written.clear();
+        m_shorthand.Text(text, m_written);
+        Read(m_written);
+    }
+    const Shorthand* Writes() const override { return &m_shorthand; }
+
+    void Read(std::string_view written) override
+    {
+        using Code = XlsxShorthand::Code;
+        const char* p = written.data();
+        const char* const end = p + written.size();
+        while (p < end) {
+            const char code = *p++;
+            switch (code) {
+            case Code::Item:
+                m_inItem = true;
+                m_item.clear();
+                break;
+            case Code::ItemEnd:
+                m_inItem = false;
+                Add(m_item);
+                break;
+            case Code::Phonetic:
+                ++m_phonetic;
+                break;
+            case Code::PhoneticEnd:
+                --m_phonetic;
+                break;
+            case Code::Run:
+                m_inText = m_inItem && m_phonetic == 0;
+                break;
+            case Code::RunEnd:
+                m_inText = false;
+                break;
+            case Code::Characters: {
+                std::uint32_t size;
+                std::memcpy(&size, p, sizeof size);
+                p += sizeof size;
+                if (m_inText)
+                    Append(m_item, std::string_view(p, size));
+                p += size;
+                break;
+            }
+            default:
+                p += XlsxShorthand::DataOf(code);
+            }
+        }
     }
 
     // No more items come: the part was read to its end, or its reading
@@ -355,6 +490,8 @@ private:
         }
     }
 
+    XlsxShorthand m_shorthand;
+    std::string m_written; // an event's shorthand, when it comes as itself
     bool m_inItem = false, m_inText = false;
     int m_phonetic = 0;
     std::string m_item;
@@ -364,102 +501,17 @@ private:
     std::vector<std::unique_ptr<std::string_view[]>> m_views;
     std::uint64_t m_count = 0;
     // Shared with the look-ups.
-    std::unique_ptr<std::atomic<std::string_view*>[]> m_segments;
     alignas(64) std::atomic<std::uint64_t> m_published = 0;
-    // The look-ups' own (from one thread): the count they last saw.
+    // The look-ups' own (from one thread): the count they last saw, and the
+    // segments, which they read at each look-up and the reading thread
+    // writes into once in 65,536 items, on a line that it does not write at
+    // each item (next to the count, it cost the reading thread as much as
+    // the rest of its work).
     alignas(64) mutable std::uint64_t m_known = 0;
+    std::unique_ptr<std::atomic<std::string_view*>[]> m_segments;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     State m_state = State::Reading;
-};
-
-// What an .xlsx worksheet's events are to its cells, each a byte and its
-// data: which element a name is, a cell's column and type, a row's number.
-// Written where the sheet is parsed, this is most of the work on its events
-// off the one thread that makes the records (100,000 rows: 154.2 M
-// instructions on it, against 278.9 M when it took the events themselves;
-// callgrind --separate-threads).
-class XlsxShorthand : public Shorthand {
-public:
-    enum Code : char {
-        Row = 'R', // then the row's number (8 bytes), NoRow when it has none
-        RowEnd = 'r',
-        Cell = 'C', // then its column (4 bytes, 0 when it has none) and its Type
-        CellEnd = 'c',
-        Value = 'V', // a value or a formula's cached one
-        Run = 'W', // a run of an inline string's text
-        ValueEnd = 'v', // either's end
-        Phonetic = 'P', // a phonetic reading, never part of the cell's text
-        PhoneticEnd = 'p',
-        Characters = 'T', // then the text's size (4 bytes) and its bytes
-    };
-    enum class Type : char { Number, Shared, Boolean, Other };
-    static constexpr std::uint64_t NoRow = ~std::uint64_t(0);
-
-    void Start(std::string_view name, Attributes attributes, std::string& out) const override
-    {
-        const std::string_view element = Local(name);
-        if (Named(element, "c")) {
-            // Its reference and type in one pass over its attributes (most
-            // often r, s and t).
-            const std::string_view *reference = nullptr, *type = nullptr;
-            for (const Attribute& a : attributes) {
-                if (IsDeclaration(a.name))
-                    continue;
-                const std::string_view local = Local(a.name);
-                if (!reference && Named(local, "r"))
-                    reference = &a.value;
-                else if (!type && Named(local, "t"))
-                    type = &a.value;
-            }
-            const auto column = static_cast<std::uint32_t>(reference ? ColumnOf(*reference) : 0);
-            const Type kind = !type ? Type::Number
-                : *type == "s"      ? Type::Shared
-                : *type == "b"      ? Type::Boolean
-                                    : Type::Other;
-            char record[6] = {Cell};
-            std::memcpy(record + 1, &column, sizeof column);
-            record[5] = static_cast<char>(kind);
-            out.append(record, sizeof record);
-        } else if (Named(element, "v")) {
-            out += Value;
-        } else if (Named(element, "t")) {
-            out += Run;
-        } else if (Named(element, "row")) {
-            const std::uint64_t row = Number(Find(attributes, "r"), NoRow);
-            char record[9] = {Row};
-            std::memcpy(record + 1, &row, sizeof row);
-            out.append(record, sizeof record);
-        } else if (Named(element, "rPh")) {
-            out += Phonetic;
-        }
-    }
-
-    void End(std::string_view name, std::string& out) const override
-    {
-        const std::string_view element = Local(name);
-        if (Named(element, "v") || Named(element, "t"))
-            out += ValueEnd;
-        else if (Named(element, "c"))
-            out += CellEnd;
-        else if (Named(element, "row"))
-            out += RowEnd;
-        else if (Named(element, "rPh"))
-            out += PhoneticEnd;
-    }
-
-    void Text(std::string_view text, std::string& out) const override
-    {
-        // In stretches that four bytes can count.
-        constexpr std::size_t Most = ~std::uint32_t(0);
-        do {
-            const auto size = static_cast<std::uint32_t>(std::min(text.size(), Most));
-            char record[5] = {Characters};
-            std::memcpy(record + 1, &size, sizeof size);
-            out.append(record, sizeof record).append(text.substr(0, size));
-            text.remove_prefix(size);
-        } while (!text.empty());
-    }
 };
 
 // An .xlsx worksheet's cells, from its events in XlsxShorthand.
@@ -530,6 +582,7 @@ public:
                 ++m_skip;
                 break;
             case Code::ValueEnd:
+            case Code::RunEnd:
                 m_collect = false;
                 break;
             case Code::CellEnd:
@@ -550,6 +603,9 @@ public:
                 p += size;
                 break;
             }
+            case Code::Item:
+            case Code::ItemEnd:
+                break;
             }
         }
     }

@@ -181,7 +181,9 @@ def fixtures(work):
     # Cells in each form a sheet may hold them: rows and cells without their
     # numbers, rows left out, rich text in runs with a phonetic reading that
     # is no part of it, booleans, a formula's cached value, a number, a
-    # shared string past the last, a text that holds the delimiter.
+    # shared string past the last, a text that holds the delimiter; a shared
+    # string with elements of a sheet in it, which are no part of its text
+    # (row 105 and column DA: their numbers' first byte is "i").
     workbook(os.path.join(work, "forme.xlsx"),
              [("A", "worksheet",
                '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="b"><v>1</v></c></row>'
@@ -191,10 +193,10 @@ def fixtures(work):
                '<row r="5"><c r="C5" t="str"><f>A1</f><v>IT61X0542811101000000123456</v></c></row>'
                '<row><c r="A6" t="s"><v>1</v></c><c r="B6" t="inlineStr"><is><t>Rossi; figli</t></is></c>'
                '<c r="C6"><v>4.2E+1</v></c></row>'
-               '<row><c><v>42</v></c><c t="s"><v>2</v></c><c r="D7" t="s"><v>0</v></c></row>')],
+               '<row><c><v>42</v></c><c t="s"><v>3</v></c><c r="D7" t="s"><v>2</v></c></row>')],
              strings_xml=f'<sst xmlns="{MAIN}"><si><t>IT60X0542811101000000123456</t></si>'
                          '<si><r><t>IT61X05428</t></r><rPh sb="0" eb="1"><t>イ</t></rPh><r><t>11101000000123456</t>'
-                         '</r></si></sst>')
+                         '</r></si><si><row r="105"/><c r="DA3" t="s"/><t>IT60X0542811101000000123456</t></si></sst>')
     # A first cell that begins with a byte-order mark, which the list's
     # first bytes would lose as an input's own.
     workbook(os.path.join(work, "marca.xlsx"),
