@@ -389,11 +389,11 @@ public:
             switch (code) {
             case Code::Item:
                 m_inItem = true;
-                m_item.clear();
+                Begin();
                 break;
             case Code::ItemEnd:
                 m_inItem = false;
-                Add(m_item);
+                Add();
                 break;
             case Code::Phonetic:
                 ++m_phonetic;
@@ -412,7 +412,7 @@ public:
                 std::memcpy(&size, p, sizeof size);
                 p += sizeof size;
                 if (m_inText)
-                    Append(m_item, std::string_view(p, size));
+                    Put(std::string_view(p, size));
                 p += size;
                 break;
             }
@@ -465,23 +465,41 @@ private:
     static constexpr std::uint64_t WakeEvery = 1024;
     enum class State { Reading, Whole, Cut };
 
-    void Add(const std::string& item)
+    // An item's text is written where it is kept, in the last block, and
+    // moves to a new one only when it outgrows the room left.
+    void Begin()
     {
-        if (m_count >= MaxItems)
-            return;
-        if (m_blocks.empty() || item.size() > BlockBytes - m_used) {
+        if (m_blocks.empty()) {
             m_blocks.push_back(std::unique_ptr<char[]>(new char[BlockBytes]));
             m_used = 0;
         }
+        m_size = 0;
+    }
+    void Put(std::string_view text)
+    {
+        text = text.substr(0, CellCap - m_size);
+        if (text.size() > BlockBytes - m_used - m_size) {
+            auto block = std::unique_ptr<char[]>(new char[BlockBytes]);
+            if (m_size > 0)
+                std::memcpy(block.get(), m_blocks.back().get() + m_used, m_size);
+            m_blocks.push_back(std::move(block));
+            m_used = 0;
+        }
+        if (!text.empty())
+            std::memcpy(m_blocks.back().get() + m_used + m_size, text.data(), text.size());
+        m_size += text.size();
+    }
+    void Add()
+    {
+        if (m_count >= MaxItems || m_blocks.empty())
+            return;
         char* const at = m_blocks.back().get() + m_used;
-        if (!item.empty())
-            std::memcpy(at, item.data(), item.size());
-        m_used += item.size();
+        m_used += m_size;
         const std::size_t segment = static_cast<std::size_t>(m_count / SegmentItems);
         if (m_count % SegmentItems == 0)
             m_segments[segment].store(m_views.emplace_back(std::make_unique<std::string_view[]>(SegmentItems)).get(),
                 std::memory_order_relaxed);
-        m_views.back()[m_count % SegmentItems] = std::string_view(at, item.size());
+        m_views.back()[m_count % SegmentItems] = std::string_view(at, m_size);
         // Released: a look-up that sees the count sees the item.
         m_published.store(++m_count, std::memory_order_release);
         if (m_count % WakeEvery == 0) {
@@ -494,10 +512,10 @@ private:
     std::string m_written; // an event's shorthand, when it comes as itself
     bool m_inItem = false, m_inText = false;
     int m_phonetic = 0;
-    std::string m_item;
-    // The reading thread's own.
+    // The reading thread's own: the blocks, the room used in the last one
+    // and the size of the item being read after it.
     std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::size_t m_used = 0;
+    std::size_t m_used = 0, m_size = 0;
     std::vector<std::unique_ptr<std::string_view[]>> m_views;
     std::uint64_t m_count = 0;
     // Shared with the look-ups.

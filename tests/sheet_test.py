@@ -197,6 +197,12 @@ def fixtures(work):
              strings_xml=f'<sst xmlns="{MAIN}"><si><t>IT60X0542811101000000123456</t></si>'
                          '<si><r><t>IT61X05428</t></r><rPh sb="0" eb="1"><t>イ</t></rPh><r><t>11101000000123456</t>'
                          '</r></si><si><row r="105"/><c r="DA3" t="s"/><t>IT60X0542811101000000123456</t></si></sst>')
+    # A shared string whose text comes in pieces (an entity between two
+    # runs of text) where the room its strings are kept in runs out: the
+    # first string leaves eight bytes of a megabyte.
+    workbook(os.path.join(work, "blocchi.xlsx"),
+             [("A", "worksheet", '<row r="1"><c t="inlineStr"><is><t>IT60X0542811101000000123456</t></is></c>'
+                                 '<c t="s"><v>1</v></c></row>')], ["x" * ((1 << 20) - 8), "Rossi &amp; Figli"])
     # A first cell that begins with a byte-order mark, which the list's
     # first bytes would lose as an input's own.
     workbook(os.path.join(work, "marca.xlsx"),
@@ -282,6 +288,9 @@ def main():
                "5\t\terrato\t\tIT61X0542811101000000123456\t\tcampo vuoto\n"
                "6\tIT61X0542811101000000123456\terrato\tRossi; figli\t4.2E+1\t\tcifre di controllo errate\n"
                "7\t42\terrato\t\t\tIT60X0542811101000000123456\tpaese sconosciuto: 42\n", out + err)
+        status, out, err = check(["iban", "--mostra", "2", os.path.join(work, "blocchi.xlsx")])
+        expect("a shared string in pieces past its room", status == 0 and out ==
+               "1\tIT60X0542811101000000123456\tcorretto\tRossi & Figli\tItalia, area SEPA\n", out + err)
         status, out, err = check(["iban", "--colonna", "2", "--mostra", "1", os.path.join(work, "marca.xlsx")])
         expect("a cell that begins with a byte-order mark", status == 0 and out ==
                "1\tIT60X0542811101000000123456\tcorretto\t\ufeffnota\tItalia, area SEPA\n", out + err)

@@ -103,6 +103,7 @@ const cases = [
   [['iban', '--colonna', '16384'], 'largo.xlsx'],
   [['iban', '--colonna', '1', '--mostra', '2', '--mostra', '3', '--mostra', '4'], 'forme.xlsx'],
   [['iban', '--colonna', '2', '--mostra', '1'], 'marca.xlsx'],
+  [['iban', '--mostra', '2'], 'blocchi.xlsx'],
   ...['grafico.xlsx', 'vuoto.xlsx', 'troncato.xlsx', 'rotto.ods', 'vecchio.xls', 'password.ods', 'bomba.xlsx',
     'archivio.zip', 'entita.xlsx'].map((name) => [['iban'], name]),
 ];
