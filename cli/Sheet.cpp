@@ -3,10 +3,12 @@
 #include "XmlPieces.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -164,29 +166,88 @@ private:
     int m_error = 0;
 };
 
-// A part of the zip, as libzip inflates it.
+// An entry of the zip, opened.
+struct Entry {
+    zip_file_t* file = nullptr;
+    std::uint64_t compressed = 0; // its compressed size, 0 when unknown
+    // Deflated: read as it is stored and inflated by EntrySource, its CRC
+    // checked by the thread that reads it on (FillFrom), not by libzip on the
+    // thread that inflates it, the longest of a sheet's (the CRC was a fifth
+    // of it; a million rows: 0.42 s of that thread against 0.33 s). Anything
+    // else is inflated and checked by libzip.
+    bool deflated = false;
+    std::uint32_t crc = 0;
+};
+
+// An entry's bytes, inflated.
 class EntrySource : public Source {
 public:
-    explicit EntrySource(zip_file_t* file)
-        : m_file(file)
+    explicit EntrySource(const Entry& entry)
+        : m_file(entry.file)
+        , m_deflated(entry.deflated)
     {
+        if (m_deflated && inflateInit2(&m_stream, -MAX_WBITS) != Z_OK)
+            throw std::bad_alloc();
     }
+    ~EntrySource() override
+    {
+        if (m_deflated)
+            inflateEnd(&m_stream);
+    }
+    EntrySource(const EntrySource&) = delete;
+    EntrySource& operator=(const EntrySource&) = delete;
+
     std::size_t Read(char* to, std::size_t size, int& error) override
     {
-        const zip_int64_t n = zip_fread(m_file, to, size);
-        if (n < 0)
-            error = EIO;
-        return n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (!m_deflated) {
+            const zip_int64_t n = zip_fread(m_file, to, size);
+            if (n < 0)
+                error = EIO;
+            return n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        if (m_ended)
+            return 0;
+        const auto room = static_cast<uInt>(std::min<std::size_t>(size, UINT_MAX));
+        m_stream.next_out = reinterpret_cast<Bytef*>(to);
+        m_stream.avail_out = room;
+        while (m_stream.avail_out > 0) {
+            if (m_stream.avail_in == 0) {
+                // No more of the entry while its data goes on: cut short.
+                const zip_int64_t n = zip_fread(m_file, m_in.get(), In);
+                if (n <= 0) {
+                    error = EIO;
+                    return 0;
+                }
+                m_stream.next_in = reinterpret_cast<Bytef*>(m_in.get());
+                m_stream.avail_in = static_cast<uInt>(n);
+            }
+            const int status = inflate(&m_stream, Z_NO_FLUSH);
+            if (status == Z_STREAM_END) {
+                m_ended = true;
+                break;
+            }
+            if (status == Z_MEM_ERROR)
+                throw std::bad_alloc();
+            if (status != Z_OK && status != Z_BUF_ERROR) {
+                error = EIO;
+                return 0;
+            }
+        }
+        return room - m_stream.avail_out;
     }
 
 private:
+    static constexpr std::size_t In = std::size_t(1) << 16;
     zip_file_t* m_file;
+    bool m_deflated;
+    bool m_ended = false;
+    z_stream m_stream = {};
+    std::unique_ptr<char[]> m_in = std::make_unique_for_overwrite<char[]>(In);
 };
 
-// Opens the entry of that name of zip: Fault::None with file and its
-// compressed size (0 when unknown) set, else Missing, Encrypted or
-// Unreadable.
-Fault OpenEntry(zip_t* zip, const std::string& name, zip_file_t*& file, std::uint64_t& compressed)
+// Opens the entry of that name of zip into entry: Fault::None, else Missing,
+// Encrypted or Unreadable.
+Fault OpenEntry(zip_t* zip, const std::string& name, Entry& entry)
 {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -194,37 +255,47 @@ Fault OpenEntry(zip_t* zip, const std::string& name, zip_file_t*& file, std::uin
         return Fault::Missing;
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
         return Fault::Encrypted;
-    compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
-    file = zip_fopen(zip, name.c_str(), 0);
-    return file ? Fault::None : Fault::Unreadable;
+    entry.compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    entry.deflated
+        = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_DEFLATE && (stat.valid & ZIP_STAT_CRC);
+    entry.crc = entry.deflated ? stat.crc : 0;
+    entry.file = zip_fopen(zip, name.c_str(), entry.deflated ? ZIP_FL_COMPRESSED : 0);
+    return entry.file ? Fault::None : Fault::Unreadable;
 }
 
 // What XmlPieces reads: an entry inflated on a thread of its own, ahead of
-// the one that cuts it into pieces.
-XmlPieces::Fill FillFrom(Source& inflated)
+// the one that cuts it into pieces, which checks a deflated entry's CRC.
+XmlPieces::Fill FillFrom(Source& inflated, const Entry& entry)
 {
-    return [&inflated](char* to, std::size_t size) -> std::int64_t {
+    return [&inflated, checked = entry.deflated, expected = entry.crc, crc = crc32(0, nullptr, 0)](
+               char* to, std::size_t size) mutable -> std::int64_t {
         int error = 0;
         const std::size_t n = inflated.Read(to, size, error);
-        return error != 0 ? -1 : static_cast<std::int64_t>(n);
+        if (error != 0)
+            return -1;
+        if (checked && n > 0)
+            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(to), n);
+        if (checked && n == 0 && crc != expected)
+            return -1;
+        return static_cast<std::int64_t>(n);
     };
 }
 
 // An entry read to its end on a thread of its own, which hands its events on.
 class AsideReading : public Aside {
 public:
-    // Takes file, closed at the reading's end.
-    AsideReading(zip_file_t* file, std::uint64_t compressed, Events& events, std::function<void(bool)> ended,
-        XmlPieces::Options options)
+    // Takes entry's file, closed at the reading's end.
+    AsideReading(const Entry& entry, Events& events, std::function<void(bool)> ended, XmlPieces::Options options)
     {
+        zip_file_t* const file = entry.file;
         try {
-            m_thread = QuietThread([this, file, compressed, &events, ended = std::move(ended), options] {
+            m_thread = QuietThread([this, entry, &events, ended = std::move(ended), options] {
                 Fault fault = Fault::None;
                 bool whole = false;
                 try {
-                    EntrySource entry(file);
-                    AheadSource inflated(entry);
-                    XmlPieces pieces(FillFrom(inflated), compressed, options);
+                    EntrySource bytes(entry);
+                    AheadSource inflated(bytes);
+                    XmlPieces pieces(FillFrom(inflated, entry), entry.compressed, options);
                     while (pieces.More(events))
                         if (m_stop.load(std::memory_order_relaxed))
                             break;
@@ -235,7 +306,7 @@ public:
                     // that waits for what was read.
                     m_thrown = std::current_exception();
                 }
-                zip_fclose(file);
+                zip_fclose(entry.file);
                 m_fault = fault;
                 ended(whole);
             });
@@ -304,14 +375,15 @@ public:
         End();
         m_failed = Fault::None;
         m_events = &events;
-        std::uint64_t compressed = 0;
-        if (const Fault opened = OpenEntry(m_zip, name, m_file, compressed); opened != Fault::None)
+        Entry entry;
+        if (const Fault opened = OpenEntry(m_zip, name, entry); opened != Fault::None)
             return opened;
-        m_entry = std::make_unique<EntrySource>(m_file);
+        m_file = entry.file;
+        m_entry = std::make_unique<EntrySource>(entry);
         m_inflated = std::make_unique<AheadSource>(*m_entry);
         XmlPieces::Options options = m_options;
         options.shorthand = events.Writes();
-        m_pieces = std::make_unique<XmlPieces>(FillFrom(*m_inflated), compressed, options);
+        m_pieces = std::make_unique<XmlPieces>(FillFrom(*m_inflated, entry), entry.compressed, options);
         return Fault::None;
     }
 
@@ -326,13 +398,12 @@ public:
         // through a second one, over the same copy of the workbook.
         if (!m_asideZip && !OpenAsideZip())
             return Fault::None;
-        zip_file_t* file = nullptr;
-        std::uint64_t compressed = 0;
-        if (const Fault opened = OpenEntry(m_asideZip, name, file, compressed); opened != Fault::None)
+        Entry entry;
+        if (const Fault opened = OpenEntry(m_asideZip, name, entry); opened != Fault::None)
             return opened;
         XmlPieces::Options options = m_options;
         options.shorthand = events.Writes();
-        reading = std::make_unique<AsideReading>(file, compressed, events, std::move(ended), options);
+        reading = std::make_unique<AsideReading>(entry, events, std::move(ended), options);
         return Fault::None;
     }
 

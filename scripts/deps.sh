@@ -16,10 +16,10 @@ install_missing() {
 # What building and running the program needs.
 # (The tests are configured with the program, so their build needs come too.)
 # (qt6-translations-l10n: Qt's own menus and buttons in Italian; libzip,
-# libxml2 and libxlsxwriter: rarerada-check's .xlsx and .ods.)
+# zlib, libxml2 and libxlsxwriter: rarerada-check's .xlsx and .ods.)
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-liberation
                 qt6-translations-l10n libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev xdg-utils
-                libzip-dev libxml2-dev libxlsxwriter-dev)
+                libzip-dev zlib1g-dev libxml2-dev libxlsxwriter-dev)
 # What running the tests needs on top: a real X server and the tools that drive it,
 # and the validators of the menu entry and the AppStream file.
 # python3-stdnum: an independent copy of the IBAN registry's structures.

@@ -10,6 +10,7 @@ usage: sheet_test.py PROGRAM
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -132,6 +133,20 @@ def fixtures(work):
                                  "IT60X0542811101000000123456</t></is></c></row>"
                                  '<row r="2"><c><v>1</v></c></row>')])
     workbook(os.path.join(work, "vuoto.xlsx"), [])
+    # The sheet's data whole but its CRC, in both of the zip's headers, not
+    # that of its bytes.
+    with open(two, "rb") as f:
+        data = bytearray(f.read())
+    with zipfile.ZipFile(two) as z:
+        entry = z.getinfo("xl/worksheets/sheet2.xml")
+    struct.pack_into("<I", data, entry.header_offset + 14, entry.CRC ^ 1)
+    central = data.find(b"PK\x01\x02" + data[entry.header_offset + 4:entry.header_offset + 14])
+    while struct.unpack_from("<H", data, central + 28)[0] != len(entry.filename) or \
+            data[central + 46:central + 46 + len(entry.filename)] != entry.filename.encode():
+        central = data.find(b"PK\x01\x02", central + 4)
+    struct.pack_into("<I", data, central + 16, entry.CRC ^ 1)
+    with open(os.path.join(work, "crc.xlsx"), "wb") as f:
+        f.write(data)
     with open(os.path.join(work, "fornitori.xlsx"), "rb") as f:
         whole = f.read()
     with open(os.path.join(work, "troncato.xlsx"), "wb") as f:
@@ -223,6 +238,7 @@ REFUSED = [
     (["grafico.xlsx"], 2, "il foglio «Grafico» è un grafico"),
     (["vuoto.xlsx"], 2, "il foglio di calcolo non ha fogli"),
     (["troncato.xlsx"], 2, "danneggiato o troncato"),
+    (["--foglio", "Fornitori", "crc.xlsx"], 2, "danneggiato o troncato (xl/worksheets/sheet2.xml)"),
     (["rotto.ods"], 2, "danneggiato o troncato"),
     (["vecchio.xls"], 2, "nel formato vecchio (.xls) o protetto da una password"),
     (["password.ods"], 2, "protetto da una password"),
