@@ -172,9 +172,9 @@ struct Entry {
     std::uint64_t compressed = 0; // its compressed size, 0 when unknown
     // Deflated: read as it is stored and inflated by EntrySource, its CRC
     // checked by the thread that reads it on (FillFrom), not by libzip on the
-    // thread that inflates it, the longest of a sheet's (the CRC was a fifth
-    // of it; a million rows: 0.42 s of that thread against 0.33 s). Anything
-    // else is inflated and checked by libzip.
+    // thread that inflates it, the longest of a sheet's (100,000 rows: 137.2 M
+    // instructions on that thread against 194.5 M; callgrind). Anything else
+    // is inflated and checked by libzip.
     bool deflated = false;
     std::uint32_t crc = 0;
 };
