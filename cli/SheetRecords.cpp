@@ -343,12 +343,41 @@ public:
     }
 };
 
+// Events of an .xlsx taken in XlsxShorthand (Read); one that comes as
+// itself is written in it and read at once.
+class XlsxEvents : public Events {
+public:
+    void Start(std::string_view name, Attributes attributes) final
+    {
+        m_written.clear();
+        m_shorthand.Start(name, attributes, m_written);
+        Read(m_written);
+    }
+    void End(std::string_view name) final
+    {
+        m_written.clear();
+        m_shorthand.End(name, m_written);
+        Read(m_written);
+    }
+    void Text(std::string_view text) final
+    {
+        m_written.clear();
+        m_shorthand.Text(text, m_written);
+        Read(m_written);
+    }
+    const Shorthand* Writes() const final { return &m_shorthand; }
+
+private:
+    XlsxShorthand m_shorthand;
+    std::string m_written;
+};
+
 // The shared strings of an .xlsx: its items as its events give them, on one
 // thread, while another may already look them up (Item), as Excel writes the
 // items in the order the sheet first uses them. An item's text never moves
 // once written, so a look-up of an item already given takes no lock. Its
 // lines are its own: nothing beside it that another thread writes.
-class alignas(64) SharedStrings : public Events {
+class alignas(64) SharedStrings : public XlsxEvents {
 public:
     // The most items kept: far more than a part that TooExpanded lets
     // through can hold (an item is at least "<si/>").
@@ -358,26 +387,6 @@ public:
         : m_segments(std::make_unique<std::atomic<std::string_view*>[]>(MaxItems / SegmentItems))
     {
     }
-
-    void Start(std::string_view name, Attributes attributes) override
-    {
-        m_written.clear();
-        m_shorthand.Start(name, attributes, m_written);
-        Read(m_written);
-    }
-    void End(std::string_view name) override
-    {
-        m_written.clear();
-        m_shorthand.End(name, m_written);
-        Read(m_written);
-    }
-    void Text(std::string_view text) override
-    {
-        m_written.clear();
-        m_shorthand.Text(text, m_written);
-        Read(m_written);
-    }
-    const Shorthand* Writes() const override { return &m_shorthand; }
 
     void Read(std::string_view written) override
     {
@@ -508,8 +517,6 @@ private:
         }
     }
 
-    XlsxShorthand m_shorthand;
-    std::string m_written; // an event's shorthand, when it comes as itself
     bool m_inItem = false, m_inText = false;
     int m_phonetic = 0;
     // The reading thread's own: the blocks, the room used in the last one
@@ -533,7 +540,7 @@ private:
 };
 
 // An .xlsx worksheet's cells, from its events in XlsxShorthand.
-class XlsxCells : public Events {
+class XlsxCells : public XlsxEvents {
 public:
     XlsxCells(RowWriter& rows, const SharedStrings& strings)
         : m_rows(rows)
@@ -544,26 +551,6 @@ public:
     // Whether a shared string was lost (its part's reading stopped before
     // it): no event counts after it.
     bool Lost() const { return m_lost; }
-
-    void Start(std::string_view name, Attributes attributes) override
-    {
-        m_written.clear();
-        m_shorthand.Start(name, attributes, m_written);
-        Read(m_written);
-    }
-    void End(std::string_view name) override
-    {
-        m_written.clear();
-        m_shorthand.End(name, m_written);
-        Read(m_written);
-    }
-    void Text(std::string_view text) override
-    {
-        m_written.clear();
-        m_shorthand.Text(text, m_written);
-        Read(m_written);
-    }
-    const Shorthand* Writes() const override { return &m_shorthand; }
 
     void Read(std::string_view written) override
     {
@@ -660,8 +647,6 @@ private:
         }
     }
 
-    XlsxShorthand m_shorthand;
-    std::string m_written; // an event's shorthand, when it comes as itself
     RowWriter& m_rows;
     const SharedStrings& m_strings;
     std::string m_cell;
