@@ -82,8 +82,8 @@ std::uint64_t XmlMarks::Sse2(const char* p)
 
 // SSE2 where the build has it: a sheet of 100,000 rows (13.5 MB of XML)
 // followed by the cutter alone in 104.0 M instructions, against 154.0 M
-// with the portable form (the same build otherwise, callgrind), and the
-// old byte-by-byte following's 216 M.
+// with the portable form (the same build otherwise, callgrind) and about
+// 221 M for the byte-by-byte following that this replaced.
 std::uint64_t XmlMarks::Of(const char* p)
 {
 #ifdef RARERADA_CLI_SSE2
