@@ -454,10 +454,12 @@ public:
         // The count is asked again only for an item past the one last known:
         // its cache line is the reading thread's while it writes.
         if (i >= m_known && i >= (m_known = m_published.load(std::memory_order_acquire))) {
+            // Acquired here too: the count may have grown past the items
+            // that the lock's hand-over orders before this thread's reads.
             std::unique_lock lock(m_mutex);
             m_changed.wait(
-                lock, [&] { return i < m_published.load(std::memory_order_relaxed) || m_state != State::Reading; });
-            m_known = m_published.load(std::memory_order_relaxed);
+                lock, [&] { return i < m_published.load(std::memory_order_acquire) || m_state != State::Reading; });
+            m_known = m_published.load(std::memory_order_acquire);
             if (i >= m_known)
                 return m_state == State::Whole ? Found::Past : Found::Lost;
         }
