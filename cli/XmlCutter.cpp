@@ -243,18 +243,18 @@ std::size_t XmlCutter::Scan(const std::string& text, std::size_t& at, std::size_
             // "<!--" a comment, "<![CDATA[" a section; anything else a
             // document type (or no markup at all), after which nothing is
             // cut: its defaults and entities hold for every piece.
+            // The byte after "<!" tells which, and the rest must be that
+            // one's ("<![-" is neither).
             static constexpr std::string_view comment = "--", cdata = "[CDATA[";
-            const bool inComment = m_seen < comment.size() && c == comment[m_seen];
-            const bool inCdata = m_seen < cdata.size() && c == cdata[m_seen];
-            if (!inComment && !inCdata) {
+            const bool isComment = (m_seen == 0 ? c : p[m_tagAt + 2]) == '-';
+            const std::string_view prefix = isComment ? comment : cdata;
+            if (c != prefix[m_seen]) {
                 m_uncut = true;
                 break;
             }
             ++m_seen, ++i;
-            if (inComment && m_seen == comment.size())
-                m_state = State::Comment, m_run = 0;
-            else if (inCdata && m_seen == cdata.size())
-                m_state = State::Cdata, m_run = 0;
+            if (m_seen == prefix.size())
+                m_state = isComment ? State::Comment : State::Cdata, m_run = 0;
             break;
         }
         case State::Comment:

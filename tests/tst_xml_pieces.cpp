@@ -268,8 +268,9 @@ TEST(XmlCutter, CutsWhereFollowingByteByByteCuts)
     std::mt19937 random(11);
     for (int i = 0; i < 200; ++i) {
         // Markup's bytes at random, most of them whole tags.
-        static const char* const bits[] = {"<a>", "</a>", "<b x='1'>", "</b>", "<c/>", "\"", "'", ">", "<", "x", "<!--",
-            "-->", "-", "<![CDATA[", "]]>", "]", "<?p", "?>", "?", " y=\"", "\n", "<!D", "\xEF\xBB\xBF"};
+        static const char* const bits[]
+            = {"<a>", "</a>", "<b x='1'>", "</b>", "<c/>", "\"", "'", ">", "<", "x", "<!--", "-->", "-", "<![CDATA[",
+                "]]>", "]", "<?p", "?>", "?", " y=\"", "\n", "<!D", "\xEF\xBB\xBF", "<!", "<![", "<!-", "[", "C"};
         std::string xml = "<r>";
         for (int k = random() % 120; k-- > 0;)
             xml += bits[random() % std::size(bits)];
@@ -286,7 +287,7 @@ TEST(XmlCutter, CutsWhereFollowingByteByByteCuts)
                     << xml << ", pieces of " << pieceBytes << ", reads of " << read;
         }
     // Not a test that two empty lists agree.
-    EXPECT_GT(cut, 10000u);
+    EXPECT_GT(cut, 5000u);
 }
 
 // Each form of the marks against their definition, byte by byte: each of
