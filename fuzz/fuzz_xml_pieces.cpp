@@ -18,7 +18,8 @@
 // The first two bytes choose the sizes: of a piece (1 to 64 bytes, also
 // tried at 1 and 3), of the reads (1 to 9 bytes, or all at once), where the
 // parse goes on in one when no place to cut comes (8 to 71 bytes, or 1 MiB),
-// and the number of threads that parse (1 to 3); the rest is the document.
+// the number of threads that parse (1 to 3), and whether the events come in
+// a shorthand; the rest is the document.
 namespace {
 
 // The cuts of an XmlCutter that follows xml as XmlPieces does, read bytes
@@ -59,8 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Sheet::Fault expected = whole.verdict == XmlVerdict::Entities ? Sheet::Fault::Entities
         : whole.verdict == XmlVerdict::Broken                           ? Sheet::Fault::BadXml
                                                                         : Sheet::Fault::None;
+    // Bit 6 of the first byte: the events written in a shorthand by the
+    // threads that parse.
+    const bool shorthand = data[0] & 0x40;
     for (const std::size_t pieceBytes : {std::size_t(1), std::size_t(3), std::size_t(1 + data[0] % 64)}) {
         std::size_t at = 0;
+        Reference::XmlLinesOf<Sheet::Events, Sheet::Attributes> itself;
+        Reference::XmlLinesInShorthandOf<Sheet::Events, Sheet::Shorthand, Sheet::Attributes> written;
         Sheet::XmlPieces pieces(
             [&](char* to, std::size_t room) -> std::int64_t {
                 const std::size_t n = std::min({room, read, xml.size() - at});
@@ -68,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 at += n;
                 return static_cast<std::int64_t>(n);
             },
-            0, {pieceBytes, parsers, stream});
-        Reference::XmlLinesOf<Sheet::Events, Sheet::Attributes> events;
+            0, {pieceBytes, parsers, stream, shorthand ? written.Writes() : nullptr});
+        Reference::XmlLinesOf<Sheet::Events, Sheet::Attributes>& events = shorthand ? written : itself;
         while (pieces.More(events)) { }
         Require(pieces.Failed() == expected, "the same verdict as one parse", xml);
         Require(events.lines.lines == whole.events.lines, "the same events as one parse", xml);

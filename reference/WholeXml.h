@@ -2,6 +2,8 @@
 
 #include <libxml/parser.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,51 @@ public:
     void End(std::string_view name) override { lines.End(name); }
     void Text(std::string_view text) override { lines.Text(text); }
     XmlLines lines;
+};
+
+// The same, taking the events in a shorthand (Shorthand its interface) that
+// writes each as its line, the line's size then its bytes, and reads them
+// back as those lines.
+template <class Events, class Shorthand, class Attributes>
+class XmlLinesInShorthandOf : public XmlLinesOf<Events, Attributes> {
+public:
+    const Shorthand* Writes() const override { return &m_shorthand; }
+    void Read(std::string_view written) override
+    {
+        while (!written.empty()) {
+            std::uint32_t size;
+            std::memcpy(&size, written.data(), sizeof size);
+            const std::string_view line = written.substr(sizeof size, size);
+            written.remove_prefix(sizeof size + size);
+            if (line[0] == 'S')
+                this->lines.lines.emplace_back(line);
+            else if (line[0] == 'E')
+                this->lines.End(line.substr(2));
+            else
+                this->lines.Text(line.substr(2));
+        }
+    }
+
+private:
+    class Lines : public Shorthand {
+    public:
+        void Start(std::string_view name, Attributes attributes, std::string& out) const override
+        {
+            XmlLinesOf<Events, Attributes> one;
+            one.Start(name, attributes);
+            Put(one.lines.lines.back(), out);
+        }
+        void End(std::string_view name, std::string& out) const override { Put("E " + std::string(name), out); }
+        void Text(std::string_view text, std::string& out) const override { Put("T " + std::string(text), out); }
+
+    private:
+        static void Put(const std::string& line, std::string& out)
+        {
+            const auto size = static_cast<std::uint32_t>(line.size());
+            out.append(reinterpret_cast<const char*>(&size), sizeof size).append(line);
+        }
+    };
+    Lines m_shorthand;
 };
 
 struct WholeXml {

@@ -41,48 +41,7 @@ Parsed Whole(const std::string& xml)
                                                   : Fault::None};
 }
 
-// Events written down by the parsing threads as the lines they are, each
-// its size and its bytes, and read back as those lines.
-class LinesInShorthand : public Sheet::Shorthand {
-public:
-    void Start(std::string_view name, Sheet::Attributes attributes, std::string& out) const override
-    {
-        Reference::XmlLinesOf<Sheet::Events, Sheet::Attributes> one;
-        one.Start(name, attributes);
-        Put(one.lines.lines.back(), out);
-    }
-    void End(std::string_view name, std::string& out) const override { Put("E " + std::string(name), out); }
-    void Text(std::string_view text, std::string& out) const override { Put("T " + std::string(text), out); }
-
-    static void Put(const std::string& line, std::string& out)
-    {
-        const auto size = static_cast<std::uint32_t>(line.size());
-        out.append(reinterpret_cast<const char*>(&size), sizeof size).append(line);
-    }
-};
-
-class ShorthandRecorder : public Recorder {
-public:
-    const Sheet::Shorthand* Writes() const override { return &m_shorthand; }
-    void Read(std::string_view written) override
-    {
-        while (!written.empty()) {
-            std::uint32_t size;
-            std::memcpy(&size, written.data(), sizeof size);
-            const std::string_view line = written.substr(sizeof size, size);
-            written.remove_prefix(sizeof size + size);
-            if (line[0] == 'S')
-                lines.lines.emplace_back(line);
-            else if (line[0] == 'E')
-                lines.End(line.substr(2));
-            else
-                lines.Text(line.substr(2));
-        }
-    }
-
-private:
-    LinesInShorthand m_shorthand;
-};
+using ShorthandRecorder = Reference::XmlLinesInShorthandOf<Sheet::Events, Sheet::Shorthand, Sheet::Attributes>;
 
 // The document in pieces, its bytes given read bytes at a time; in
 // shorthand, its events written down by the threads that parse.
