@@ -20,32 +20,6 @@
 // parse goes on in one when no place to cut comes (8 to 71 bytes, or 1 MiB),
 // the number of threads that parse (1 to 3), and whether the events come in
 // a shorthand; the rest is the document.
-namespace {
-
-// The cuts of an XmlCutter that follows xml as XmlPieces does, read bytes
-// at a time.
-std::vector<Reference::XmlCut> CutterCuts(const std::string& xml, std::size_t pieceBytes, std::size_t read)
-{
-    Sheet::XmlCutter cutter(pieceBytes);
-    std::vector<Reference::XmlCut> cuts;
-    std::string text;
-    std::size_t followed = 0, start = 0, from = 0;
-    for (std::size_t given = 0; given < xml.size();) {
-        const std::size_t n = std::min(read, xml.size() - given);
-        text.append(xml, given, n);
-        given += n;
-        for (std::size_t at; (at = cutter.Scan(text, followed, start)) != Sheet::XmlCutter::None;) {
-            const Sheet::XmlCutter::Cut cut = cutter.CutAt(text);
-            from += at - start;
-            cuts.push_back({from, cut.starts, cut.ends});
-            text = cut.starts + text.substr(at);
-            start = followed = cut.starts.size();
-        }
-    }
-    return cuts;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -81,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(events.lines.lines == whole.events.lines, "the same events as one parse", xml);
         const std::vector<Reference::XmlCut> cuts = Reference::XmlCuts(xml, pieceBytes);
         for (const std::size_t cutterRead : {read, std::size_t(63)})
-            Require(CutterCuts(xml, pieceBytes, cutterRead) == cuts, "the cuts of the byte-by-byte following", xml);
+            Require(Reference::CutsOf<Sheet::XmlCutter>(xml, pieceBytes, cutterRead) == cuts,
+                "the cuts of the byte-by-byte following", xml);
     }
     return 0;
 }

@@ -119,4 +119,34 @@ inline std::vector<XmlCut> XmlCuts(const std::string& xml, std::size_t pieceByte
     return cuts;
 }
 
+// The cuts of a Cutter (cli/XmlCutter.h's interface) that follows xml as
+// XmlPieces does, read bytes at a time: the piece's text grows at its end,
+// and after a cut goes on as the cut's start tags then the bytes from the
+// cut on. followedAll, when given, is left false if a scan ever stopped
+// short of the text's end.
+template <class Cutter>
+std::vector<XmlCut> CutsOf(
+    const std::string& xml, std::size_t pieceBytes, std::size_t read, bool* followedAll = nullptr)
+{
+    Cutter cutter(pieceBytes);
+    std::vector<XmlCut> cuts;
+    std::string text;
+    std::size_t followed = 0, start = 0, from = 0; // from: where the piece's content is in xml
+    for (std::size_t given = 0; given < xml.size();) {
+        const std::size_t n = std::min(read, xml.size() - given);
+        text.append(xml, given, n);
+        given += n;
+        for (std::size_t at; (at = cutter.Scan(text, followed, start)) != Cutter::None;) {
+            const typename Cutter::Cut cut = cutter.CutAt(text);
+            from += at - start;
+            cuts.push_back({from, cut.starts, cut.ends});
+            text = cut.starts + text.substr(at);
+            start = followed = cut.starts.size();
+        }
+        if (followedAll && followed != text.size())
+            *followedAll = false;
+    }
+    return cuts;
+}
+
 } // namespace Reference

@@ -157,28 +157,12 @@ std::vector<std::string> ShiftedDocuments()
     return documents;
 }
 
-// The cuts of an XmlCutter that follows xml as XmlPieces does, read bytes
-// at a time: the piece's text grows at its end, and after a cut goes on as
-// the cut's start tags then the bytes from the cut on.
+// The cuts of the cutter of the pieces, each scan followed to the text's end.
 std::vector<Reference::XmlCut> CutterCuts(const std::string& xml, std::size_t pieceBytes, std::size_t read)
 {
-    Sheet::XmlCutter cutter(pieceBytes);
-    std::vector<Reference::XmlCut> cuts;
-    std::string text;
-    std::size_t followed = 0, start = 0, from = 0; // from: where the piece's content is in xml
-    for (std::size_t given = 0; given < xml.size();) {
-        const std::size_t n = std::min(read, xml.size() - given);
-        text.append(xml, given, n);
-        given += n;
-        for (std::size_t at; (at = cutter.Scan(text, followed, start)) != Sheet::XmlCutter::None;) {
-            const Sheet::XmlCutter::Cut cut = cutter.CutAt(text);
-            from += at - start;
-            cuts.push_back({from, cut.starts, cut.ends});
-            text = cut.starts + text.substr(at);
-            start = followed = cut.starts.size();
-        }
-        EXPECT_EQ(followed, text.size());
-    }
+    bool followedAll = true;
+    std::vector<Reference::XmlCut> cuts = Reference::CutsOf<Sheet::XmlCutter>(xml, pieceBytes, read, &followedAll);
+    EXPECT_TRUE(followedAll);
     return cuts;
 }
 
