@@ -381,9 +381,7 @@ public:
         m_file = entry.file;
         m_entry = std::make_unique<EntrySource>(entry);
         m_inflated = std::make_unique<AheadSource>(*m_entry);
-        XmlPieces::Options options = m_options;
-        options.shorthand = events.Writes();
-        m_pieces = std::make_unique<XmlPieces>(FillFrom(*m_inflated, entry), entry.compressed, options);
+        m_pieces = std::make_unique<XmlPieces>(FillFrom(*m_inflated, entry), entry.compressed, OptionsFor(events));
         return Fault::None;
     }
 
@@ -401,9 +399,7 @@ public:
         Entry entry;
         if (const Fault opened = OpenEntry(m_asideZip, name, entry); opened != Fault::None)
             return opened;
-        XmlPieces::Options options = m_options;
-        options.shorthand = events.Writes();
-        reading = std::make_unique<AsideReading>(entry, events, std::move(ended), options);
+        reading = std::make_unique<AsideReading>(entry, events, std::move(ended), OptionsFor(events));
         return Fault::None;
     }
 
@@ -425,13 +421,22 @@ public:
     std::unique_ptr<Source> ReadAhead(Source& records) override { return std::make_unique<AheadSource>(records); }
 
 private:
+    // The pieces' options for a part whose events go to events, in their
+    // shorthand where they have one.
+    XmlPieces::Options OptionsFor(const Events& events) const
+    {
+        XmlPieces::Options options = m_options;
+        options.shorthand = events.Writes();
+        return options;
+    }
+
     void Open(Source& input)
     {
         // A regular file is read where it lies, through descriptions of
         // its own (one for each zip_t); anything else through a copy, as
         // libzip reads an archive from its end (a million-row workbook's
-        // 35 MB: about 25 ms of the run to copy, and as much room in
-        // $TMPDIR).
+        // first thread started 42 ms into the run through the copy, 10 ms
+        // without it, and the copy needs as much room in $TMPDIR).
         if (const int file = input.File(); file >= 0) {
             const std::string path = "/proc/self/fd/" + std::to_string(file);
             if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
@@ -460,13 +465,19 @@ private:
         std::fclose(spool);
     }
 
-    // The zip of the descriptor fd, which it takes.
+    // The zip of the descriptor fd, which it takes (closed when there is
+    // none); zipError says why not.
+    static zip_t* ZipOf(int fd, int& zipError)
+    {
+        zip_t* const zip = fd >= 0 ? zip_fdopen(fd, ZIP_RDONLY, &zipError) : nullptr;
+        if (!zip && fd >= 0)
+            close(fd);
+        return zip;
+    }
     void OpenZip(int fd)
     {
         int zipError = 0;
-        m_zip = fd >= 0 ? zip_fdopen(fd, ZIP_RDONLY, &zipError) : nullptr;
-        if (!m_zip && fd >= 0)
-            close(fd);
+        m_zip = ZipOf(fd, zipError);
         if (!m_zip)
             m_opened = zipError == ZIP_ER_NOZIP || zipError == ZIP_ER_INCONS ? Fault::Truncated : Fault::NotZip;
     }
@@ -478,11 +489,8 @@ private:
     bool OpenAsideZip()
     {
         if (!m_path.empty()) {
-            const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
             int zipError = 0;
-            m_asideZip = fd >= 0 ? zip_fdopen(fd, ZIP_RDONLY, &zipError) : nullptr;
-            if (!m_asideZip && fd >= 0)
-                close(fd);
+            m_asideZip = ZipOf(open(m_path.c_str(), O_RDONLY | O_CLOEXEC), zipError);
             return m_asideZip != nullptr;
         }
         struct stat st;
