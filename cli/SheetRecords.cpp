@@ -268,7 +268,37 @@ public:
     };
     enum class Type : char { Number, Shared, Boolean, Other };
     // The bytes of data after a code, but for Characters.
-    static constexpr std::size_t DataOf(char code) { return code == Row ? 8 : code == Cell ? 5 : 0; }
+    // One event read back from what Start, End and Text wrote, at p: where
+    // the next begins. number: a row's (NoRow when it has none) or a cell's
+    // column (0 when it has none); text: Characters' bytes.
+    struct Event {
+        char code;
+        std::uint64_t number;
+        Type type;
+        std::string_view text;
+    };
+    static const char* Next(const char* p, Event& event)
+    {
+        event.code = *p++;
+        if (event.code == Row) {
+            std::memcpy(&event.number, p, sizeof event.number);
+            return p + sizeof event.number;
+        }
+        if (event.code == Cell) {
+            std::uint32_t column;
+            std::memcpy(&column, p, sizeof column);
+            event.number = column;
+            event.type = static_cast<Type>(p[sizeof column]);
+            return p + sizeof column + 1;
+        }
+        if (event.code == Characters) {
+            std::uint32_t size;
+            std::memcpy(&size, p, sizeof size);
+            event.text = std::string_view(p + sizeof size, size);
+            return p + sizeof size + size;
+        }
+        return p;
+    }
     static constexpr std::uint64_t NoRow = ~std::uint64_t(0);
 
     void Start(std::string_view name, Attributes attributes, std::string& out) const override
@@ -391,11 +421,10 @@ public:
     void Read(std::string_view written) override
     {
         using Code = XlsxShorthand::Code;
-        const char* p = written.data();
-        const char* const end = p + written.size();
-        while (p < end) {
-            const char code = *p++;
-            switch (code) {
+        XlsxShorthand::Event event;
+        for (const char *p = written.data(), *end = p + written.size(); p < end;) {
+            p = XlsxShorthand::Next(p, event);
+            switch (event.code) {
             case Code::Item:
                 m_inItem = true;
                 Begin();
@@ -416,17 +445,12 @@ public:
             case Code::RunEnd:
                 m_inText = false;
                 break;
-            case Code::Characters: {
-                std::uint32_t size;
-                std::memcpy(&size, p, sizeof size);
-                p += sizeof size;
+            case Code::Characters:
                 if (m_inText)
-                    Put(std::string_view(p, size));
-                p += size;
+                    Put(event.text);
                 break;
-            }
             default:
-                p += XlsxShorthand::DataOf(code);
+                break; // a sheet's element, no part of an item
             }
         }
     }
@@ -557,34 +581,26 @@ public:
     void Read(std::string_view written) override
     {
         using Code = XlsxShorthand::Code;
-        const char* p = written.data();
-        const char* const end = p + written.size();
-        while (p < end && !m_lost) {
-            switch (*p++) {
-            case Code::Cell: {
-                std::uint32_t column;
-                std::memcpy(&column, p, sizeof column);
-                m_type = static_cast<Type>(p[sizeof column]);
-                p += sizeof column + 1;
-                m_column = column > 0 ? column : m_column + 1;
+        XlsxShorthand::Event event;
+        for (const char *p = written.data(), *end = p + written.size(); p < end && !m_lost;) {
+            p = XlsxShorthand::Next(p, event);
+            switch (event.code) {
+            case Code::Cell:
+                m_type = event.type;
+                m_column = event.number > 0 ? static_cast<std::size_t>(event.number) : m_column + 1;
                 m_cell.clear();
                 break;
-            }
             case Code::Value:
                 m_collect = true;
                 break;
             case Code::Run:
                 m_collect = m_skip == 0;
                 break;
-            case Code::Row: {
-                std::uint64_t row;
-                std::memcpy(&row, p, sizeof row);
-                p += sizeof row;
-                m_row = row == XlsxShorthand::NoRow ? m_row + 1 : row;
+            case Code::Row:
+                m_row = event.number == XlsxShorthand::NoRow ? m_row + 1 : event.number;
                 m_rows.Clear();
                 m_column = 0;
                 break;
-            }
             case Code::Phonetic:
                 ++m_skip;
                 break;
@@ -601,18 +617,12 @@ public:
             case Code::PhoneticEnd:
                 --m_skip;
                 break;
-            case Code::Characters: {
-                std::uint32_t size;
-                std::memcpy(&size, p, sizeof size);
-                p += sizeof size;
+            case Code::Characters:
                 if (m_collect)
-                    Append(m_cell, std::string_view(p, size));
-                p += size;
+                    Append(m_cell, event.text);
                 break;
-            }
-            case Code::Item:
-            case Code::ItemEnd:
-                break;
+            default:
+                break; // a shared string's element, no part of a cell
             }
         }
     }
